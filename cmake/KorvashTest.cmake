@@ -1,0 +1,28 @@
+include(GoogleTest)
+
+# korvash_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [QT])
+# Registers one GoogleTest executable with CTest. Every test of the project goes
+# through here so that they all share the same runner, support code and
+# environment. QT marks widget tests: they need the GUI build and run on the
+# offscreen platform so that no display is required.
+function(korvash_add_test)
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_QT AND NOT KORVASH_BUILD_GUI)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE korvash_test_support korvash_core ${T_LIBS} GTest::gtest GTest::gmock)
+  set(env "KORVASH_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVASH_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_QT)
+    # Widget tests need a QApplication before the first widget exists.
+    target_link_libraries(${T_NAME} PRIVATE korvash_gui korvash_qt_test_main Qt6::Test)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()
