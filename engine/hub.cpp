@@ -11,9 +11,10 @@ struct BoreLimits {
   double largest;  // above largestStandard: an oversize bore hub
 };
 
-constexpr double kMillimetre = 1 / 25.4;
 constexpr double kSeries83LargestInch = 3.625;
-constexpr double kSeries83LargestMetric = 100 * kMillimetre;
+// 100 mm converted as the data windows convert a typed millimetre size, so
+// that a shaft entered as exactly 100 mm compares equal.
+constexpr double kSeries83LargestMetric = 100 / 25.4;
 
 BoreLimits limitsOf(int16_t series, bool motorShaftMetric) {
   switch (series) {
