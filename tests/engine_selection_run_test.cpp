@@ -417,6 +417,31 @@ TEST_F(Run, SkippedOutputWritesAndOpensNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+constexpr const char* kPrintHint =
+    "Print out the Selection Sheet and Dimension Print and fax to Tervane Gear Company for a quote";
+
+TEST_F(Run, SelectDriveshaftQuotesAndGivesThePrintHintOnce) {
+  const std::string quote = programFile(services, "KORVASH.fdf");
+  SelectDriveshaft(session, state, services, "4711", "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(quote));
+  expectOnlyMessage(kPrintHint, Buttons::Ok, Icon::None, "KORVASH");
+  EXPECT_EQ(services.openedDocuments, std::vector<std::string>{quote});
+  EXPECT_TRUE(state.PrintHintShown);
+
+  SelectDriveshaft(session, state, services, "4711", "");
+  EXPECT_EQ(services.messages.size(), 1u);  // no second hint
+  EXPECT_EQ(services.openedDocuments.size(), 2u);
+}
+
+TEST_F(Run, LimitEndsTheRunWithoutAQuote) {
+  session.DBSE = 221;
+  SelectDriveshaft(session, state, services, "4711", "");
+  EXPECT_EQ(messageTitles(), std::vector<std::string>{"Tube Limit"});
+  EXPECT_TRUE(services.openedDocuments.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  EXPECT_FALSE(state.PrintHintShown);
+}
+
 // ---- Hidden modes --------------------------------------------------------
 
 struct ModeCase {
