@@ -1,0 +1,23 @@
+#pragma once
+// The two commands of the headless front end and their exit codes.
+
+#include <string>
+
+namespace korvash::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileFailure = 1;  // also: a run that could not start or write its quote
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitLimit = 3;        // the run ended at "Tube Limit" or "Power Limit"
+
+// Runs every case of the case file and writes one designation line per case.
+int RunBatchCommand(const std::string& inputPath, const std::string& outputPath);
+
+// Opens a session file, runs "Select Driveshaft" and writes the quote into the
+// output folder.
+int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder);
+
+// "korvash-cli: <text>" on standard error.
+void Complain(const std::string& text);
+
+}  // namespace korvash::cli

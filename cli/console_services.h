@@ -1,0 +1,38 @@
+#pragma once
+// The services of the headless front end: every message becomes one line
+// "<title>: <text>" on the message stream, questions are answered No, the
+// manual selection window closes without a pick, the weights view prints its
+// figures, and no document is opened. Nothing is recorded, so a run of any
+// length keeps its memory flat.
+
+#include <cstdio>
+#include <string>
+
+#include "ui/scripted_services.h"
+
+namespace korvash {
+
+class ConsoleServices : public ScriptedServices {
+ public:
+  // messages: where message lines go; figures: where the weights view goes.
+  ConsoleServices(std::string programFolder, std::FILE* messages, std::FILE* figures);
+
+  int showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title = {}) override;
+  std::optional<int> showManualSelection(const Session& session) override;
+  void showWeights(const WeightTableData& table) override;
+  int openDocument(const std::string& path) override;
+
+  // How many times the run asked to open a written quote.
+  int documentsOffered() const { return documentsOffered_; }
+
+ private:
+  std::FILE* messages_;
+  std::FILE* figures_;
+  int documentsOffered_ = 0;
+};
+
+// The eighteen figures of the weights view, one row per line, labelled as the
+// window labels them, three decimals in the locale's form.
+std::string WeightsText(const WeightTableData& table, const LocaleMarkers& markers);
+
+}  // namespace korvash
