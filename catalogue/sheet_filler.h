@@ -1,0 +1,31 @@
+#pragma once
+// The selection sheet filler: does for the quote what a viewer that imports
+// form data files would do, so that any PDF viewer shows the filled sheet.
+
+#include <string>
+#include <vector>
+
+namespace korvash {
+
+inline constexpr const char* kFilledSheetName = "KORVASH Selection Sheet.pdf";
+
+enum class FillStatus {
+  Filled,
+  DataFileMissing,     // no form data file at the path
+  DataFileUnreadable,  // not a form data file, or it names no form
+  FormMissing,         // the form it names is not beside it
+  FormUnreadable,      // the form is not a PDF document
+  WriteFailed,         // the filled sheet could not be written
+};
+
+// Reads the form data file, finds the form named by its /F beside it, fills every field,
+// writes the filled sheet. false + error text on failure. Values naming no field of the form
+// are listed in unknownFields (when given) rather than dropped silently.
+bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdfPath,
+                        std::string& error, std::vector<std::string>* unknownFields = nullptr);
+
+// The same, telling which step failed.
+FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
+                     std::vector<std::string>* unknownFields = nullptr);
+
+}  // namespace korvash

@@ -1,0 +1,93 @@
+#pragma once
+// The selection sheet "KORVASH.pdf" as data: every rule, caption, outline of
+// the dimension print and every field rectangle of both pages. The build-time
+// generator paints the items and turns the field boxes into form fields; the
+// tests compare the field names with those the quote writer emits. Keeping
+// drawing and fields in one table is what keeps a caption and its box aligned.
+//
+// Units are PostScript points on a US Letter page (612 x 792), measured from
+// the page's top-left corner with y growing downwards, as a painter sees it.
+
+#include <string>
+#include <vector>
+
+namespace korvash::sheet {
+
+inline constexpr double kPageWidth = 612;
+inline constexpr double kPageHeight = 792;
+inline constexpr double kMargin = 36;
+inline constexpr int kPageCount = 2;
+
+// Resource names of the form's two fonts. Field values that a viewer sets
+// itself use the standard Helvetica with Windows ANSI encoding, which covers
+// "±", "Ø" and "©"; the filled sheet draws its values with the embedded Unicode
+// font so that names in any script show as written.
+inline constexpr const char* kFieldFontResource = "/Helv";
+inline constexpr const char* kUnicodeFontResource = "/KvSans";
+
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+};
+
+enum class Align { Left, Center, Right };
+
+// One widget of a text field. A value shown in several places is one field
+// with one widget per place, so every copy shows the same text.
+struct FieldBox {
+  std::string name;
+  int page = 0;  // 0 the Selection Sheet, 1 the Dimension Print
+  Rect rect;
+  double fontSize = 9;
+  Align align = Align::Left;
+  bool multiline = false;
+  bool framed = true;  // drawn with a thin box; false where a drawing line frames it
+};
+
+enum class Weight { Regular, Bold };
+
+struct Caption {
+  int page = 0;
+  double x = 0;  // anchor; see align
+  double y = 0;  // baseline
+  std::string text;
+  double size = 8;
+  Weight weight = Weight::Regular;
+  Align align = Align::Left;
+  bool light = false;  // grey, for hints beside a value
+};
+
+enum class Stroke { Solid, Thin, Faint, Hidden, Centre };
+
+struct Line {
+  int page = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Stroke stroke = Stroke::Solid;
+};
+
+enum class Fill { None, Band, Steel, Composite, Disc, Black, White };
+
+// A closed outline: rectangles, hub profiles, arrowheads.
+struct Shape {
+  int page = 0;
+  std::vector<double> points;  // x0, y0, x1, y1, ...
+  Fill fill = Fill::None;
+  bool outlined = true;
+};
+
+struct SheetLayout {
+  std::vector<FieldBox> fields;
+  std::vector<Caption> captions;
+  std::vector<Line> lines;
+  std::vector<Shape> shapes;
+};
+
+// The one layout of the selection sheet, built once.
+const SheetLayout& SelectionSheetLayout();
+
+// Names of the form's fields, each once, sorted.
+std::vector<std::string> SheetFieldNames(const SheetLayout& layout);
+
+}  // namespace korvash::sheet
