@@ -1,6 +1,10 @@
 #include "app/batch.h"
 
 #include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include "engine/selection_run.h"
 #include "engine/sizing.h"
@@ -13,6 +17,8 @@ namespace {
 constexpr std::array<const char*, 6> kColumns = {"motor power", "motor speed", "span",
                                                  "fan blades",  "fan speed",   "service factor"};
 constexpr size_t kBladesCell = 3;
+
+std::string systemReason(int error) { return std::generic_category().message(error != 0 ? error : EIO); }
 
 std::string cellReason(size_t cell, const std::string& what) {
   return "cell " + std::to_string(cell) + " (" + kColumns[cell] + ") " + what;
@@ -114,6 +120,43 @@ BatchSummary RunBatch(std::istream& in, std::ostream& out, Session& session, Sel
   }
   summary.readFailed = reader.failed();
   summary.readFailure = reader.failure();
+  return summary;
+}
+
+BatchSummary RunProgramTesting(Session& session, SelectionState& state, Services& services,
+                               const std::string& poText, const std::string& phoneText) {
+  const std::string inputPath = programFile(services, kBatchInputName);
+  const std::string outputPath = programFile(services, kBatchOutputName);
+  std::ifstream in;
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(inputPath, ignored)) in.open(inputPath, std::ios::binary);
+  BatchSummary summary;
+  const bool opened = in.is_open() && in.good();
+  if (!opened) {
+    services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
+    summary.readFailed = true;
+    summary.readFailure = "the file could not be opened";
+  }
+
+  errno = 0;
+  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    services.showMessage("The file " + outputPath + " could not be written: " + systemReason(errno) + ".",
+                         Buttons::Ok, Icon::Warning);
+    return summary;
+  }
+  if (!opened) return summary;
+
+  summary = RunBatch(in, out, session, state, services, poText, phoneText, kDesktopCaseRows);
+  out.close();
+  if (!out) {
+    services.showMessage("The file " + outputPath + " could not be written whole.", Buttons::Ok, Icon::Warning);
+  }
+  if (summary.limitReached) {
+    services.showMessage("Only the first " + std::to_string(kDesktopCaseRows) + " cases of " + inputPath +
+                             " were run.",
+                         Buttons::Ok, Icon::Information);
+  }
   return summary;
 }
 

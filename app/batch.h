@@ -86,4 +86,12 @@ BatchSummary RunBatch(std::istream& in, std::ostream& out, Session& session, Sel
                       Services& services, const std::string& poText, const std::string& phoneText,
                       std::optional<long> caseLimit = std::nullopt);
 
+// The desktop's hidden test command: the cases of "Program Testing.csv" in the
+// program folder, at most as many as the desktop's table holds, into "Program
+// Testing Output.csv" beside it. An input that cannot be opened shows the
+// harness's message and leaves an empty output; an output that cannot be
+// written, and cases beyond the table, are reported.
+BatchSummary RunProgramTesting(Session& session, SelectionState& state, Services& services,
+                               const std::string& poText, const std::string& phoneText);
+
 }  // namespace korvash

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/tube_catalogue.h"
+#include "tests/support/temp_folder.h"
 #include "ui/scripted_services.h"
 
 namespace korvash {
@@ -211,6 +214,88 @@ TEST(BatchRun, ManualCodeInThePoTextOpensTheManualWindowPerCase) {
   EXPECT_EQ(session.CustPO, "12345");
   EXPECT_EQ(out.str(), "TQ67 275L\r\nTQ67 275M\r\n");
 }
+
+
+struct ProgramTestingRow {
+  const char* name;
+  void (*prepare)(const test::TempFolder&);
+  std::optional<std::string> output;  // contents of the output file afterwards; nothing: no such file
+  std::vector<std::string> messages;  // texts shown, in order; "$" stands for the folder
+};
+
+void PrintTo(const ProgramTestingRow& c, std::ostream* os) { *os << c.name; }
+
+class ProgramTesting : public ::testing::TestWithParam<ProgramTestingRow> {};
+
+TEST_P(ProgramTesting, RunsTheProgramFolderFiles) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  c.prepare(folder);
+  Session session;
+  SelectionState state;
+  startJob(session, state);
+  ScriptedServices services(folder.str());
+  RunProgramTesting(session, state, services, "", "");
+  const auto outputPath = folder.file("Program Testing Output.csv");
+  ASSERT_EQ(std::filesystem::is_regular_file(outputPath), c.output.has_value());
+  if (c.output) {
+    EXPECT_EQ(test::readFile(outputPath), *c.output);
+  }
+  std::vector<std::string> texts;
+  for (const auto& message : services.messages) {
+    std::string text = message.text;
+    if (const auto at = text.find(folder.str()); at != std::string::npos) text.replace(at, folder.str().size(), "$");
+    texts.push_back(text);
+  }
+  EXPECT_EQ(texts, c.messages);
+}
+
+std::string manyCases(int count) {
+  std::string text = "HP,RPM,\r\n";
+  for (int i = 0; i < count; ++i) text += "100,1780,80,8,178,2,\r\n";
+  return text;
+}
+
+std::string manyLines(int count, const std::string& line) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramTesting,
+    ::testing::Values(
+        ProgramTestingRow{"TwoCases",
+                          [](const test::TempFolder& f) {
+                            test::writeFile(f.file("Program Testing.csv"), "HP,\r\n100,1780,80,8,178,2,\r\n"
+                                                                           "80,1480,80,8,148,2,\r\n");
+                          },
+                          "TQ67 275L\r\nTQ67 275M\r\n",
+                          {}},
+        ProgramTestingRow{"MissingInputLeavesAnEmptyOutput", [](const test::TempFolder&) {}, "",
+                          {"There was an error in reading/writing the files.  Files will close"}},
+        ProgramTestingRow{"FolderAsInput",
+                          [](const test::TempFolder& f) {
+                            std::filesystem::create_directory(f.file("Program Testing.csv"));
+                          },
+                          "",
+                          {"There was an error in reading/writing the files.  Files will close"}},
+        ProgramTestingRow{"OutputCannotBeCreated",
+                          [](const test::TempFolder& f) {
+                            test::writeFile(f.file("Program Testing.csv"), manyCases(1));
+                            std::filesystem::create_directory(f.file("Program Testing Output.csv"));
+                          },
+                          std::nullopt,
+                          {"The file $/Program Testing Output.csv could not be written: Is a directory."}},
+        ProgramTestingRow{"ExactlyTheTableRows",
+                          [](const test::TempFolder& f) { test::writeFile(f.file("Program Testing.csv"), manyCases(301)); },
+                          manyLines(301, "TQ67 275L"),
+                          {}},
+        ProgramTestingRow{"MoreCasesThanTableRows",
+                          [](const test::TempFolder& f) { test::writeFile(f.file("Program Testing.csv"), manyCases(302)); },
+                          manyLines(301, "TQ67 275L"),
+                          {"Only the first 301 cases of $/Program Testing.csv were run."}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvash
