@@ -12,12 +12,6 @@
 namespace korvash::cli {
 namespace {
 
-std::string executableFolder() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
-}
-
 std::string systemReason(int error) { return std::generic_category().message(error); }
 
 // Why a path cannot be read as a case file, or nothing when it can.
@@ -32,13 +26,8 @@ std::optional<std::string> openInput(const std::string& path, std::ifstream& in)
 
 }  // namespace
 
-void Complain(const std::string& text) {
-  const std::string line = "korvash-cli: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 int RunBatchCommand(const std::string& inputPath, const std::string& outputPath) {
-  ConsoleServices services(executableFolder(), stderr, stdout);
+  ConsoleServices services(ExecutableFolder(), stderr, stdout);
   Session session;
   SelectionState state;
   StartFreshJob(session, state, services);

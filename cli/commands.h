@@ -14,10 +14,13 @@ inline constexpr int kExitLimit = 3;        // the run ended at "Tube Limit" or 
 int RunBatchCommand(const std::string& inputPath, const std::string& outputPath);
 
 // Opens a session file, runs "Select Driveshaft" and writes the quote into the
-// output folder.
+// output folder, with the form and the filled selection sheet beside it.
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder);
 
 // "korvash-cli: <text>" on standard error.
 void Complain(const std::string& text);
+
+// The folder holding korvash-cli: the program folder, where the form lies.
+std::string ExecutableFolder();
 
 }  // namespace korvash::cli

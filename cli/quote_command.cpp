@@ -1,8 +1,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/session_file.h"
+#include "catalogue/fdf_writer.h"
+#include "catalogue/quote_launch.h"
+#include "catalogue/sheet_filler.h"
 #include "cli/commands.h"
 #include "cli/console_services.h"
 #include "cli/fresh_job.h"
@@ -10,10 +14,41 @@
 #include "engine/tube_catalogue.h"
 
 namespace korvash::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The form beside the data file, as the data file names it, and the sheet
+// filled from both, so the quote can be read without a viewer that imports
+// form data.
+bool writeSheet(const fs::path& folder) {
+  const fs::path form = fs::path(ExecutableFolder()) / kFormFileName;
+  const fs::path copy = folder / kFormFileName;
+  std::error_code error;
+  if (!fs::equivalent(form, copy, error)) {
+    fs::copy_file(form, copy, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      Complain("cannot copy the form " + form.string() + " to " + copy.string() + ": " + error.message());
+      return false;
+    }
+  }
+  std::string problem;
+  std::vector<std::string> unknownFields;
+  const fs::path sheet = folder / kFilledSheetName;
+  if (!FillSelectionSheet((folder / kQuoteFileName).string(), sheet.string(), problem, &unknownFields)) {
+    Complain("cannot write " + sheet.string() + ": " + problem);
+    return false;
+  }
+  // A value the form has no field for would be missing from the sheet.
+  for (const auto& name : unknownFields) Complain("the form has no field " + name + " for a value of the quote");
+  return unknownFields.empty();
+}
+
+}  // namespace
 
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder) {
   std::error_code error;
-  std::filesystem::create_directories(outputFolder, error);
+  fs::create_directories(outputFolder, error);
   if (error) {
     Complain("cannot create " + outputFolder + ": " + error.message());
     return kExitFileFailure;
@@ -39,7 +74,7 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   if (!runs) return kExitFileFailure;
   if (session.TubeIndex == kNoTube || session.SeriesCode == kNoSeries) return kExitLimit;
   if (services.documentsOffered() == 0) return kExitFileFailure;  // the writer has said why
-  return kExitOk;
+  return writeSheet(outputFolder) ? kExitOk : kExitFileFailure;
 }
 
 }  // namespace korvash::cli

@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,16 @@ std::string fieldLine(const std::string& fdf, const std::string& tail) {
   return {};
 }
 
+// The values of a filled PDF form, by field name.
+std::map<std::string, std::string> formValues(const fs::path& pdfPath) {
+  QPDF pdf;
+  pdf.processFile(pdfPath.string().c_str());
+  QPDFAcroFormDocumentHelper form(pdf);
+  std::map<std::string, std::string> values;
+  for (auto& field : form.getFormFields()) values[field.getFullyQualifiedName()] = field.getValueAsString();
+  return values;
+}
+
 TEST(CliUsage, WrongArgumentsGiveTheUsageAndExitCode2) {
   test::TempFolder folder;
   for (const auto& args : std::vector<std::vector<std::string>>{
@@ -183,6 +197,13 @@ TEST(CliQuote, WritesTheQuoteAndShowsThePrintHint) {
             "<< /V (1.   Test the system within a range of +/- 10% at the following speed(s), and lock out the speed(s) "
             "that increase drive shaft vibration levels:1765 & 1176 RPM  )/T (Note1)>>");
   EXPECT_EQ(fieldLine(fdf, "/T (Version)>>"), "<< /V (Version 3.0.6)/T (Version)>>");
+
+  // The form beside the data file, and the sheet filled from them.
+  EXPECT_EQ(test::readFile(folder.file("quote/KORVASH.pdf")), test::readFile(fs::path(binDir()) / "KORVASH.pdf"));
+  const auto values = formValues(folder.file("quote/KORVASH Selection Sheet.pdf"));
+  EXPECT_EQ(values.at("PartNum"), "TQ67 275L");
+  EXPECT_EQ(values.at("txtCustName"), "Acme Cooling");
+  EXPECT_EQ(values.at("DBSE"), "80.00\u00B1.13 in");
 }
 
 // The quote is the one the desktop program writes for the same job: the same
@@ -248,6 +269,7 @@ TEST_P(CliQuoteOutcome, ExitsWithTheOutcomeOfTheRun) {
   EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(fs::exists(folder.file("out/KORVASH.fdf")), c.written);
+  EXPECT_EQ(fs::exists(folder.file("out/KORVASH Selection Sheet.pdf")), c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
