@@ -1,0 +1,37 @@
+#pragma once
+// What every window of the desktop program shares in its look: point sizes
+// that Designer files cannot hold, captions fitted to their designed boxes,
+// centring on the screen and the program's pictures.
+
+#include <QColor>
+
+class QWidget;
+
+namespace korvash::look {
+
+// The designs' colours live in the Designer files; these two are set while
+// the program runs (a box that the program closes for entry).
+inline const QColor kWindowGrey{0xC0, 0xC0, 0xC0};
+inline const QColor kGreyText{0x80, 0x80, 0x80};
+
+// Makes the pictures of the program (logo, check mark, welcome picture, icon)
+// available under ":/korvash/". The windows live in a static library, whose
+// resource registration the linker would otherwise drop.
+void initResources();
+
+// Designer files keep whole point sizes; the designs also use 8.25, 9.75 and
+// 13.5 points.
+void setPointSize(QWidget* widget, double points);
+
+// The designs were drawn for a narrow bitmap sans-serif. The desktop's
+// sans-serif at the same point size is wider, so a caption that would be cut
+// off in its designed box is narrowed (same height, condensed width) until it
+// fits. Labels and check boxes of the window are fitted; WrapButton fits itself.
+void fitCaptions(QWidget* window);
+
+void centreOnScreen(QWidget* window);
+
+// The program's icon, for every window.
+void setProgramIcon(QWidget* window);
+
+}  // namespace korvash::look
