@@ -46,6 +46,7 @@ std::optional<BatchCase> CaseReader::next() {
 
     BatchCase batchCase;
     batchCase.line = lineNumber_;
+    batchCase.cells.reserve(kMaxCaseCells);
     size_t start = 0;
     for (size_t comma = line_.find(','); comma != std::string::npos; comma = line_.find(',', start)) {
       if (batchCase.cells.size() == kMaxCaseCells) {
