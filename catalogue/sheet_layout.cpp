@@ -253,7 +253,7 @@ void ComponentsSection(Builder& b) {
   b.hint(partX, head + 10, "PART NUMBER", 6.5);
   b.hint(detailX, head + 10, "DETAILS", 6.5);
 
-  const double valueX = detailX + 36, secondLabel = 466, secondValue = 506, end = kRight - 8;
+  const double valueX = detailX + 42, secondLabel = 466, secondValue = 512, end = kRight - 8;
   double y = head + 18;
   b.label(kLeft + 8, y, "Flex disc (2 per shaft)");
   b.field("txtFlexDiscPN", partX, y, detailX - 12 - partX);
@@ -295,14 +295,14 @@ void NotesSection(Builder& b) {
   const double top = 578;
   b.band(kLeft, top, kRight - kLeft, "NOTES");
   const double first = top + kBandHeight;
-  constexpr double noteHeight = 31;
+  constexpr double noteHeight = 30;
   b.rect(kLeft, first, kRight - kLeft, 5 * noteHeight + 6);
   for (int i = 0; i < 5; ++i) {
     const double y = first + 3 + i * noteHeight;
     if (i > 0) b.line(kLeft + 8, y, kRight - 8, y, Stroke::Faint);
     b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeight - 2);
   }
-  b.hint(kRight, 768, "Sheet 1 of 2", 6.5, Align::Right);
+  b.hint(kRight, kPageHeight - kMargin, "Sheet 1 of 2", 6.5, Align::Right);
 }
 
 // ---------------------------------------------------------------- page 2
@@ -469,7 +469,7 @@ void DrawingTitleBlock(Builder& b) {
   b.rect(left, top, right - left, bottom - top);
   b.text(left + 8, top + 16, "TERVANE GEAR COMPANY", 11, Weight::Bold);
   b.text(left + 8, top + 28, "TVN Driveshaft Selection Guide", 7.5);
-  const double r1 = top + 34, r2 = r1 + 22, r3 = r2 + 22, r4 = r3 + 22;
+  const double r1 = top + 32, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 21;
   for (double y : {r1, r2, r3, r4}) b.line(left, y, right, y);
   const double mid = left + 150;
   b.hint(left + 4, r1 + 7, "TITLE");

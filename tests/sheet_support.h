@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the selection sheet tests: where the fixtures and the
+// built form are, the text a PDF shows, and the field names of a PDF form.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvash::test {
+
+// A file of tests/fixtures/sheet.
+std::filesystem::path SheetFixture(const std::string& name);
+
+// The form the build generated in the program folder.
+std::filesystem::path BuiltForm();
+
+// The text of a PDF as pdftotext extracts it (UTF-8); empty on failure.
+std::string PdfText(const std::filesystem::path& pdf);
+
+// Runs of white space made one space, none at either end: text extraction
+// puts line breaks where the sheet wraps a long value.
+std::string Squeeze(const std::string& text);
+
+// Fully qualified names of the form's terminal fields, each once, sorted.
+std::vector<std::string> PdfFieldNames(const std::filesystem::path& pdf);
+
+}  // namespace korvash::test
