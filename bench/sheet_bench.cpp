@@ -1,0 +1,114 @@
+// From the end of a selection run to the filled selection sheet on disk: the
+// quote file written, read back, the form filled and written. The target is
+// well under 100 ms, so that "Select Driveshaft" shows the sheet at once.
+//
+// Run from the program folder's copy: build/bin/sheet_bench (the form
+// KORVASH.pdf lies beside it).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+#include "catalogue/fdf_writer.h"
+#include "catalogue/sheet_filler.h"
+#include "engine/selection_run.h"
+#include "engine/tube_catalogue.h"
+#include "ui/scripted_services.h"
+
+namespace fs = std::filesystem;
+using namespace korvash;
+
+namespace {
+
+fs::path ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// A scratch program folder with the form in it, removed at the end.
+struct Folder {
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "korvash-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    path = pattern;
+    fs::copy_file(ProgramFolder() / "KORVASH.pdf", path / "KORVASH.pdf");
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// A complete job with the long notes: lockout speeds, reversing, two-speed.
+Session Job() {
+  Session s;
+  s.VersionText = "3.0.6";
+  s.CustName = "\u0141\u00F3d\u017A Ch\u0142odnie";
+  s.Location = "Tulsa, OK";
+  s.CustPO = "PO 44871";
+  s.Quantity = 2;
+  s.MotorHP = 100;
+  s.MotorPowerUnits = "HP";
+  s.MotorSpeed = 1785;
+  s.SpeedType = "Two Speed";
+  s.TwoSpeed = true;
+  s.SpeedRangeLow = 400;
+  s.Reversing = true;
+  s.ServiceFactor = 2;
+  s.NoStarts = 4;
+  s.DBSE = 100;
+  s.DBSEUnits = "in";
+  s.FanBlades = 8;
+  s.Ratio = 8;
+  s.FanSpeed = s.MotorSpeed / s.Ratio;
+  s.MotorBoreUnits = "in";
+  s.MotorShaftText = "2.375 in";
+  s.MotorBore = 2.375;
+  s.DriveBoreUnits = "in";
+  s.DriveShaftText = "1.875 in";
+  s.DriveBore = 1.875;
+  s.MotorDataDone = true;
+  s.DSDataDone = true;
+  return s;
+}
+
+void BM_QuoteToFilledSheet(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  Session session = Job();
+  SelectionState calculated;
+  FillTubeTables(calculated);
+  calculated.SkipOutput = true;  // the run computes; the loop below writes
+  RunSelection(session, calculated, services, session.CustPO, session.PhoneNo);
+  const std::string fdf = (folder.path / "KORVASH.fdf").string();
+  const std::string sheet = (folder.path / kFilledSheetName).string();
+  for (auto _ : bench) {
+    SelectionState state = calculated;
+    if (!WriteFDFFile(session, state, services)) bench.SkipWithError("quote not written");
+    std::string error;
+    if (!FillSelectionSheet(fdf, sheet, error)) bench.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_QuoteToFilledSheet)->Unit(benchmark::kMillisecond);
+
+void BM_FillSheet(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  Session session = Job();
+  SelectionState state;
+  FillTubeTables(state);
+  RunSelection(session, state, services, session.CustPO, session.PhoneNo);
+  const std::string fdf = (folder.path / "KORVASH.fdf").string();
+  const std::string sheet = (folder.path / kFilledSheetName).string();
+  for (auto _ : bench) {
+    std::string error;
+    if (!FillSelectionSheet(fdf, sheet, error)) bench.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_FillSheet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
