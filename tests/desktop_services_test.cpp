@@ -145,8 +145,7 @@ TEST(QtServicesFocus, EnterMovesOnLikeTab) {
   QWidget::setTabOrder(closed, hidden);
   QWidget::setTabOrder(hidden, next);
   window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(test::activate(&window));
   first->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), first);
 

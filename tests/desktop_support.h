@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QRect>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -28,6 +29,16 @@ inline void whenModalShown(std::function<void(QWidget*)> action, int attempts = 
     } else if (attempts > 0) {
       whenModalShown(std::move(action), attempts - 1);
     }
+  });
+}
+
+// Makes the window the active one and waits until it is. A window that was
+// activated just before may still be taking the activation on the offscreen
+// platform, so this asks until the wanted window holds it.
+inline bool activate(QWidget* window) {
+  return QTest::qWaitFor([window] {
+    if (QApplication::activeWindow() != window) window->activateWindow();
+    return QApplication::activeWindow() == window;
   });
 }
 
