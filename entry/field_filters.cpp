@@ -1,0 +1,86 @@
+#include "entry/field_filters.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QWidget>
+#include <string>
+#include <utility>
+
+#include "entry/entry_widgets.h"
+#include "entry/numeric_entry.h"
+#include "ui/key_press.h"
+
+namespace korvash {
+namespace {
+
+class KeyFilter : public QObject {
+ public:
+  KeyFilter(QWidget* field, KeyFamily family, Services& services, std::function<void()> moveOn)
+      : QObject(field), family_(family), services_(services), moveOn_(std::move(moveOn)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto code = KeyPressCode(*static_cast<QKeyEvent*>(event));
+    if (!code) return false;  // navigation keys never reach the filters
+    // Enter moves on in the window's own tab order, in every family.
+    if (*code == kKeyEnter) {
+      moveOn_();
+      return true;
+    }
+    if (family_ == KeyFamily::MoveOn) return false;
+    const std::string text = boxText(static_cast<QWidget*>(watched));
+    int16_t key = *code;
+    const int16_t passed = family_ == KeyFamily::Keyway
+                               ? FilterKeywayKey(text, key, services_)
+                               : FilterNumericKey(text, key, family_ == KeyFamily::Decimal, services_);
+    return passed == 0;
+  }
+
+ private:
+  KeyFamily family_;
+  Services& services_;
+  std::function<void()> moveOn_;
+};
+
+bool takesFocusFromKeys(const QWidget* widget, const QWidget* window) {
+  return widget->window() == window && widget->isEnabled() && widget->isVisibleTo(window) &&
+         !widget->focusProxy() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+class AccessKeyFilter : public QObject {
+ public:
+  explicit AccessKeyFilter(QLabel* label) : QObject(label) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return false;
+    const auto* label = static_cast<QLabel*>(watched);
+    QWidget* const start = label->buddy();
+    if (!start) return false;
+    QWidget* widget = start;
+    do {
+      if (takesFocusFromKeys(widget, label->window())) {
+        widget->setFocus(Qt::ShortcutFocusReason);
+        break;
+      }
+      widget = widget->nextInFocusChain();
+    } while (widget && widget != start);
+    return true;
+  }
+};
+
+}  // namespace
+
+void attachKeys(QWidget* field, KeyFamily family, Services& services, std::function<void()> moveOn) {
+  field->installEventFilter(new KeyFilter(field, family, services, std::move(moveOn)));
+}
+
+void passAccessKeys(QWidget* window) {
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->buddy()) label->installEventFilter(new AccessKeyFilter(label));
+  }
+}
+
+}  // namespace korvash
