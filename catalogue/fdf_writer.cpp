@@ -89,14 +89,26 @@ void appendHex16(std::string& out, unsigned unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
 }
 
+// Windows-1252 puts the euro sign, the curly quotes, the dashes and a few more
+// on bytes 0x80 to 0x9F, where a PDF reader's document encoding has other
+// characters: such a literal would show the wrong text in any viewer.
+bool readsTheSameInPdf(const std::string& bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char b) {
+    const auto byte = static_cast<unsigned char>(b);
+    return byte >= 0x80 && byte <= 0x9F;
+  });
+}
+
 // A text's value as a PDF string: a Windows-1252 literal where every character
-// has a byte, otherwise (or when the bytes would start with the UTF-16 mark
-// FE FF) the UTF-16BE form in hexadecimal, which loses nothing.
+// has a byte that a PDF reader takes for the same character, otherwise (or when
+// the bytes would start with the UTF-16 mark FE FF) the UTF-16BE form in
+// hexadecimal, which loses nothing.
 std::string pdfString(std::string_view utf8) {
   const std::u32string text = DecodeText(utf8);
   const bool looksLikeMark = text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF;
   if (!looksLikeMark) {
-    if (const auto bytes = ToWindows1252(text)) return "(" + escapeLiteral(*bytes) + ")";
+    const auto bytes = ToWindows1252(text);
+    if (bytes && readsTheSameInPdf(*bytes)) return "(" + escapeLiteral(*bytes) + ")";
   }
   std::string hex = "<FEFF";
   for (const char32_t c : text) {

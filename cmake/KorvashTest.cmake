@@ -13,16 +13,19 @@ function(korvash_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE korvash_test_support korvash_core ${T_LIBS} GTest::gtest GTest::gmock)
-  set(env "KORVASH_BIN_DIR=${CMAKE_BINARY_DIR}/bin;KORVASH_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  # Where the tests find the built programs and the committed fixtures. Also
+  # compiled in, since CTest's discovery passes on only one environment entry.
+  target_compile_definitions(${T_NAME} PRIVATE
+    KORVASH_BIN_DIR="${CMAKE_BINARY_DIR}/bin" KORVASH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(T_QT)
-    # Widget tests need a QApplication before the first widget exists.
+    # Widget tests need a QApplication before the first widget exists; its
+    # main picks the offscreen platform unless a display is asked for.
     target_link_libraries(${T_NAME} PRIVATE korvash_gui korvash_qt_test_main Qt6::Test)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "KORVASH_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 120)
 endfunction()

@@ -491,9 +491,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NestedBalancedParentheses",
                  [](Session& s, SelectionState&, ScriptedServices&) { s.CustName = "((x) y)"; }, "txtCustName",
                  "<< /V (((x) y))/T (txtCustName)>>"},
-        LineCase{"EuroSignIsWindows1252",
+        // Windows-1252 has bytes for these, but a PDF reader takes those bytes
+        // for other characters.
+        LineCase{"EuroSignTakesTheUnicodeForm",
                  [](Session& s, SelectionState&, ScriptedServices&) { s.CustName = "\u20AC 5"; }, "txtCustName",
-                 "<< /V (\x80 5)/T (txtCustName)>>"},
+                 "<< /V <FEFF20AC00200035>/T (txtCustName)>>"},
+        LineCase{"CurlyQuoteTakesTheUnicodeForm",
+                 [](Session& s, SelectionState&, ScriptedServices&) { s.CustName = "O\u2019Hara"; }, "txtCustName",
+                 "<< /V <FEFF004F20190048006100720061>/T (txtCustName)>>"},
         LineCase{"CharacterBeyondTheBasicPlane",
                  [](Session& s, SelectionState&, ScriptedServices&) { s.CustName = "A\U0001F600"; }, "txtCustName",
                  "<< /V <FEFF0041D83DDE00>/T (txtCustName)>>"},
