@@ -1,6 +1,8 @@
 #include "entry/ds_data_window.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <initializer_list>
 
 #include "entry/ds_data.h"
@@ -10,6 +12,34 @@
 #include "ui/qt_look.h"
 
 namespace korvash {
+namespace {
+
+// The italic "OR" label lies over the word "OR" of the fan speed caption. The
+// desktop's sans-serif sets that word a few pixels left of where the design's
+// font did, which would leave a sliver of it beside the cover; the caption is
+// indented just enough for the word to lie under it, narrowed where the
+// indented caption would otherwise be cut off.
+void hideWordUnder(QLabel* caption, const QString& word, const QLabel* cover) {
+  const QString text = QString(caption->text()).remove(u'&');
+  const QString before = text.left(text.indexOf(word));
+  const int left = caption->x() + caption->contentsRect().left() + caption->margin();
+  QFont font = caption->font();
+  for (int stretch = font.stretch() > 0 ? font.stretch() : 100; stretch >= 50; --stretch) {
+    font.setStretch(stretch);
+    const QFontMetrics metrics(font);
+    const int missing = cover->x() - (left + metrics.horizontalAdvance(before));
+    if (missing <= 0) return;
+    if (metrics.horizontalAdvance(text) + missing <= caption->contentsRect().width()) {
+      caption->setFont(font);
+      QMargins margins = caption->contentsMargins();
+      margins.setLeft(margins.left() + missing);
+      caption->setContentsMargins(margins);
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 frmDSData::frmDSData(Session& session, Services& services, QWidget* parent)
     : QDialog(parent), session_(session), services_(services), focus_(this) {
@@ -18,6 +48,7 @@ frmDSData::frmDSData(Session& session, Services& services, QWidget* parent)
   applyDesignedPointSizes(this);
   putCaptionLeft(ui.chkCustomShaft);
   look::fitCaptions(this);
+  hideWordUnder(ui.Label4, QStringLiteral("OR"), ui.Label5_0);
   makePlainEditable(ui.cboDriveKW);
 
   const auto moveOn = [this] { focusNextPrevChild(true); };

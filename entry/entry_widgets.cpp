@@ -14,23 +14,55 @@
 namespace korvash {
 namespace {
 
-// Moves a check box's indicator to the right end of the control and its
-// caption to the left. (A right-to-left layout would do the same but also
-// reorder the caption's punctuation: "Reversing?" would read "?Reversing".)
+// Draws a check box with its caption on the left and the box at the right
+// end of the control, the whole control taking the click. (A right-to-left
+// layout would also reorder the caption's punctuation: "Reversing?" would read
+// "?Reversing".) Qt's own drawing asks the base style for the positions, so the
+// drawing is done here from the moved positions.
 class CaptionLeftStyle : public QProxyStyle {
  public:
   QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
     QRect rect = QProxyStyle::subElementRect(element, option, widget);
-    if (element != SE_CheckBoxIndicator && element != SE_CheckBoxContents) return rect;
     const QRect indicator = QProxyStyle::subElementRect(SE_CheckBoxIndicator, option, widget);
-    const int gap = pixelMetric(PM_CheckBoxLabelSpacing, option, widget);
-    if (element == SE_CheckBoxIndicator) {
-      rect.moveRight(option->rect.right());
-    } else {
-      rect.setLeft(option->rect.left());
-      rect.setRight(option->rect.right() - indicator.width() - gap);
+    const int shift = indicator.width() + pixelMetric(PM_CheckBoxLabelSpacing, option, widget);
+    switch (element) {
+      case SE_CheckBoxIndicator:
+        rect.moveRight(option->rect.right());
+        break;
+      case SE_CheckBoxContents:
+        rect.setLeft(option->rect.left());
+        rect.setRight(option->rect.right() - shift);
+        break;
+      case SE_CheckBoxFocusRect:
+        rect.translate(-shift, 0);
+        break;
+      case SE_CheckBoxClickRect:
+        rect = option->rect;
+        break;
+      default:
+        break;
     }
     return rect;
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_CheckBox || !button) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    QStyleOptionButton part = *button;
+    part.rect = subElementRect(SE_CheckBoxIndicator, button, widget);
+    drawPrimitive(PE_IndicatorCheckBox, &part, painter, widget);
+    part.rect = subElementRect(SE_CheckBoxContents, button, widget);
+    drawControl(CE_CheckBoxLabel, &part, painter, widget);
+    if (button->state & State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(*button);
+      focus.rect = subElementRect(SE_CheckBoxFocusRect, button, widget);
+      drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+    }
   }
 };
 

@@ -22,8 +22,14 @@ class KeyFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
-    const auto code = KeyPressCode(*static_cast<QKeyEvent*>(event));
-    if (!code) return false;  // navigation keys never reach the filters
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto code = KeyPressCode(*key);
+    if (!code) {
+      // Navigation keys never reach the filters. An Alt combination that is
+      // no access key carries its character too, which a box would insert
+      // past the filter: in a filtered field it types nothing.
+      return family_ != KeyFamily::MoveOn && !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
     // Enter moves on in the window's own tab order, in every family.
     if (*code == kKeyEnter) {
       moveOn_();
@@ -31,10 +37,10 @@ class KeyFilter : public QObject {
     }
     if (family_ == KeyFamily::MoveOn) return false;
     const std::string text = boxText(static_cast<QWidget*>(watched));
-    int16_t key = *code;
+    int16_t keyCode = *code;
     const int16_t passed = family_ == KeyFamily::Keyway
-                               ? FilterKeywayKey(text, key, services_)
-                               : FilterNumericKey(text, key, family_ == KeyFamily::Decimal, services_);
+                               ? FilterKeywayKey(text, keyCode, services_)
+                               : FilterNumericKey(text, keyCode, family_ == KeyFamily::Decimal, services_);
     return passed == 0;
   }
 

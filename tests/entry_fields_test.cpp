@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"KeywayNoOtherLetters", true, "cboMotorKW", "", "TBD / RFQ", " / ", 6, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BothWindows, ControlKeysAreRefusedButBackspaceWorks) {
+TEST_F(BothWindows, ControlAndAltKeysTypeNothingButBackspaceWorks) {
   openMotor();
   for (const char* name : {"txtMotorHP", "cboMotorSpd", "txtMotorBore", "cboMotorKW"}) {
     QWidget* field = motor.field(name);
@@ -96,6 +96,10 @@ TEST_F(BothWindows, ControlKeysAreRefusedButBackspaceWorks) {
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);  // paste
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);  // select all
     EXPECT_EQ(motor.services.beeps, beeps + 2) << name;
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_5, Qt::AltModifier);  // no access key: types nothing
+    QTest::keyClick(field, Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(textOf(field), "12") << name;
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(textOf(field), "1") << name;
