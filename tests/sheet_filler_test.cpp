@@ -138,7 +138,8 @@ TEST_F(Sheet, FormWithoutTheUnicodeFontIsStillFilled) {
     QPDF pdf;
     pdf.processFile(test::BuiltForm().c_str());
     pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").removeKey(sheet::kUnicodeFontResource);
-    QPDFWriter writer(pdf, folder.file("KORVASH.pdf").c_str());
+    const std::string form = folder.file("KORVASH.pdf").string();  // the writer keeps the name until write()
+    QPDFWriter writer(pdf, form.c_str());
     writer.write();
   }
   ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error)) << error;
