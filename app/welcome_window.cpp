@@ -22,6 +22,9 @@ WelcomeForm::WelcomeForm(const std::string& versionText, QWidget* parent)
   look::setPointSize(ui.Label2, 13.5);
   look::fitCaptions(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
+  // A coarse timer may run each tick late by a twentieth; three ticks should
+  // take three seconds.
+  timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, [this] { tick(); });
   // Only the large picture closes the window; the labels on it swallow their
   // clicks so that they do nothing.

@@ -25,12 +25,15 @@ QString withoutMnemonic(QString text) {
   return text;
 }
 
-// Narrows the widget's font until the caption fits the given width.
+// Narrows the widget's font until the caption fits the given width. Widths
+// scale with the stretch, so the first guess is nearly always the answer; each
+// further try loads another font, which is what makes trying costly.
 void fitWidth(QWidget* widget, const QString& caption, int available) {
   const QString text = withoutMnemonic(caption);
   QFont font = widget->font();
-  if (QFontMetrics(font).horizontalAdvance(text) <= available) return;
-  for (int stretch = 99; stretch >= kNarrowestStretch; --stretch) {
+  const int needed = QFontMetrics(font).horizontalAdvance(text);
+  if (needed <= available || available <= 0) return;
+  for (int stretch = 100 * available / needed; stretch >= kNarrowestStretch; --stretch) {
     font.setStretch(stretch);
     if (QFontMetrics(font).horizontalAdvance(text) <= available) break;
   }

@@ -19,6 +19,25 @@ bool fits(const QFont& font, const QRect& area, const QString& text) {
 
 WrapButton::WrapButton(QWidget* parent) : QPushButton(parent) {}
 
+QFont WrapButton::fittedFont(const QRect& area, const QString& caption) const {
+  QFont font = this->font();
+  if (fits(font, area, caption)) return font;
+  // The widest stretch that fits, found by halving: each try loads a font.
+  int low = kNarrowestStretch;  // used when nothing fits
+  int high = 99;
+  while (low < high) {
+    const int middle = (low + high + 1) / 2;
+    font.setStretch(middle);
+    if (fits(font, area, caption)) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  font.setStretch(low);
+  return font;
+}
+
 void WrapButton::paintEvent(QPaintEvent* /*event*/) {
   QStylePainter painter(this);
   QStyleOptionButton option;
@@ -29,11 +48,7 @@ void WrapButton::paintEvent(QPaintEvent* /*event*/) {
 
   const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) / 2 + 1;
   const QRect area = rect().adjusted(margin, margin, -margin, -margin);
-  QFont font = this->font();
-  for (int stretch = 99; !fits(font, area, caption) && stretch >= kNarrowestStretch; --stretch) {
-    font.setStretch(stretch);
-  }
-  painter.setFont(font);
+  painter.setFont(fittedFont(area, caption));
   const QPalette::ColorRole role = QPalette::ButtonText;
   style()->drawItemText(&painter, area, kTextFlags, option.palette, isEnabled(), caption, role);
 }

@@ -16,6 +16,9 @@ class WrapButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont fittedFont(const QRect& area, const QString& caption) const;
 };
 
 }  // namespace korvash
