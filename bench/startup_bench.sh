@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Start-up of the desktop program beside a minimal Qt Widgets program (one
+# window, one label) that this script builds with the same compiler and Qt.
+#
+# For each program: the time from launch until its main window is shown, and
+# the peak memory (VmHWM) once it is up. The desktop program's figure leaves
+# out the welcome window's three one-second ticks, during which it only waits.
+# The desktop program runs from a scratch program folder holding a "rejected"
+# user data file, so that no question holds the start.
+#
+# Usage: bench/startup_bench.sh [build folder, default build] [runs, default 5]
+# Runs itself under Xvfb when no display is set. Needs xdotool.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+runs="${2:-5}"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs"
+fi
+
+for tool in xdotool pkg-config g++; do
+  command -v "$tool" >/dev/null || { echo "startup_bench: $tool is missing" >&2; exit 1; }
+done
+
+cmake --build "$build" --target korvash >/dev/null
+
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The desktop program in a program folder of its own.
+mkdir "$work/program"
+cp "$build/bin/korvash" "$work/program/korvash"
+printf 'rejected\r\n' > "$work/program/Userdata.usr"
+
+# The yardstick, optimised as the program's default build is.
+g++ -std=c++20 -O2 -fPIC $(pkg-config --cflags Qt6Widgets) "$root/bench/minimal_window.cpp" \
+  -o "$work/minimal" $(pkg-config --libs Qt6Widgets)
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# measure <program> <window title> <milliseconds to leave out>
+# Sets shown_ms and peak_kb.
+measure() {
+  local program="$1" title="$2" leave_out="$3" start shown deadline
+  start=$(now_ms)
+  "$program" >/dev/null 2>&1 &
+  pid=$!
+  deadline=$(( start + 30000 ))
+  until xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1; do
+    if [ "$(now_ms)" -gt "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "startup_bench: no window \"$title\" from $program" >&2
+      exit 1
+    fi
+    sleep 0.005
+  done
+  shown=$(now_ms)
+  # Let the first paint finish before reading the high-water mark.
+  sleep 0.5
+  peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  shown_ms=$(( shown - start - leave_out ))
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+declare -a min_ms min_kb kor_ms kor_kb
+for ((i = 0; i < runs; i++)); do
+  measure "$work/minimal" "Minimal Qt window" 0
+  min_ms+=("$shown_ms"); min_kb+=("$peak_kb")
+  measure "$work/program/korvash" "KORVASH - [0-9.]*" 3000
+  kor_ms+=("$shown_ms"); kor_kb+=("$peak_kb")
+done
+
+m_ms=$(printf '%s\n' "${min_ms[@]}" | median)
+m_kb=$(printf '%s\n' "${min_kb[@]}" | median)
+k_ms=$(printf '%s\n' "${kor_ms[@]}" | median)
+k_kb=$(printf '%s\n' "${kor_kb[@]}" | median)
+
+awk -v runs="$runs" -v m_ms="$m_ms" -v m_kb="$m_kb" -v k_ms="$k_ms" -v k_kb="$k_kb" 'BEGIN {
+  printf "runs: %d (medians)\n", runs
+  printf "%-28s %10s %10s\n", "", "start ms", "peak MB"
+  printf "%-28s %10d %10.1f\n", "minimal Qt window", m_ms, m_kb / 1024
+  printf "%-28s %10d %10.1f\n", "korvash (less 3 ticks)", k_ms, k_kb / 1024
+  printf "%-28s %10.2f %10.2f\n", "korvash / minimal", k_ms / m_ms, k_kb / m_kb
+}'
