@@ -218,6 +218,8 @@ TEST_F(MainWindow, QuantityFollowsAcceptedTextOnly) {
   EXPECT_EQ(session.Quantity, 4000);
   quantity->setText("+15");
   EXPECT_EQ(session.Quantity, 15);
+  quantity->setText(QString(400, u'9'));  // beyond what a number can hold
+  EXPECT_EQ(session.Quantity, 15);
 }
 
 struct KeyCase {
@@ -359,6 +361,11 @@ TEST_F(MainWindow, ServiceFactorIsReadWhenTheBoxIsLeft) {
   enter(box("txtQuantity"));
   EXPECT_EQ(session.ServiceFactor, 3.5) << "an empty box keeps the last value";
   EXPECT_EQ(factor->currentText(), "3.5") << "and shows it";
+
+  enter(factor);
+  factor->setEditText(QString(400, u'9'));  // pasted, beyond what a number can hold
+  enter(box("txtQuantity"));
+  EXPECT_EQ(session.ServiceFactor, 3.5);
 
   enter(factor);
   factor->setCurrentIndex(17);
