@@ -156,8 +156,11 @@ TEST_F(DSWindow, BladesBelow50AreTakenAndAnEmptyBoxClearsThem) {
   EXPECT_EQ(focusName(), "txtFanBlades");
   leave();
   EXPECT_EQ(session.FanBlades, 0);
-  pasteAndLeave("txtFanBlades", "many");  // no number: nothing changes
-  EXPECT_EQ(session.FanBlades, 0);
+  typeAndLeave("txtFanBlades", "12");
+  for (const char* pasted : {"many", "-40000"}) {  // no number, no 16-bit number: nothing changes
+    pasteAndLeave("txtFanBlades", pasted);
+    EXPECT_EQ(session.FanBlades, 12) << pasted;
+  }
   EXPECT_EQ(services.messages.size(), 1u);
 }
 

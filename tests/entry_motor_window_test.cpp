@@ -415,6 +415,10 @@ TEST_F(MotorWindow, StartsRuleRepeatsOnEveryLeaveAndIgnoresHugeOrEmpty) {
     typeAndLeave("txtNoStarts", ignored);
     EXPECT_EQ(session.NoStarts, 12) << ignored;
   }
+  for (const char* pasted : {"-40000", "a dozen"}) {
+    pasteAndLeave("txtNoStarts", pasted);
+    EXPECT_EQ(session.NoStarts, 12) << pasted;
+  }
   box("txtNoStarts")->clear();
   box("txtNoStarts")->setFocus(Qt::TabFocusReason);
   leave();
