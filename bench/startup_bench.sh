@@ -9,18 +9,14 @@
 # user data file, so that no question holds the start.
 #
 # Usage: bench/startup_bench.sh [build folder, default build] [runs, default 5]
-# Runs itself under Xvfb when no display is set. Needs xdotool.
+# Starts a display of its own under Xvfb when none is set. Needs xdotool.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs="${2:-5}"
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs"
-fi
-
-for tool in xdotool pkg-config g++; do
+for tool in xdotool pkg-config g++ Xvfb; do
   command -v "$tool" >/dev/null || { echo "startup_bench: $tool is missing" >&2; exit 1; }
 done
 
@@ -28,11 +24,26 @@ cmake --build "$build" --target korvash >/dev/null
 
 work="$(mktemp -d)"
 pid=""
+xvfb=""
 cleanup() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  # A display of our own. The server picks a free number itself, so runs
+  # beside other virtual displays on the machine do not collide.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "startup_bench: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+fi
 
 # The desktop program in a program folder of its own.
 mkdir "$work/program"
@@ -50,12 +61,13 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 measure() {
   local program="$1" title="$2" leave_out="$3" start shown deadline
   start=$(now_ms)
-  "$program" >/dev/null 2>&1 &
+  "$program" >"$work/output" 2>&1 &
   pid=$!
   deadline=$(( start + 30000 ))
   until xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1; do
     if [ "$(now_ms)" -gt "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; then
       echo "startup_bench: no window \"$title\" from $program" >&2
+      cat "$work/output" >&2
       exit 1
     fi
     sleep 0.005
