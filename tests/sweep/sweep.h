@@ -1,0 +1,43 @@
+#pragma once
+// The whole-domain sweep: seeded random jobs over every range the data
+// windows accept, each run through the selection with its quote, and checked
+// with the job checks. Job i of a seed is the same job on every machine, so a
+// reported job can be run again on its own.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvash::sweep {
+
+struct SweepFigures {
+  long jobs = 0;
+  long quotes = 0;        // quote files written and read back
+  long tubeLimits = 0;    // runs that ended at "Tube Limit"
+  long powerLimits = 0;   // runs that ended at "Power Limit"
+  long band1800 = 0;      // motor speed in the 1800 rpm band
+  long band1500 = 0;
+  long nonStandard = 0;
+  long metricSpans = 0;   // span typed in millimetres
+  long kilowatts = 0;     // power typed in kilowatts
+  long noBlades = 0;      // blade count 0: the blade-pass scan ran
+  long manualRuns = 0;    // hidden manual selection mode
+  long modulusOverrides = 0;
+  long weightViews = 0;
+  long lockoutNotes = 0;  // quotes that list lockout speeds
+  long hubFlags = 0;      // runs with a bore outside its hub's range
+  std::map<int, long> series;  // final series code -> jobs
+  std::map<int, long> tubes;   // final tube index -> jobs
+  long failedJobs = 0;
+  std::vector<std::string> failures;  // "job N: problem", the first few
+};
+
+// Runs jobs first .. first + count - 1 of the seed in the given folder, which
+// serves as the program folder (the quote file is written there).
+SweepFigures RunSweep(uint64_t seed, long first, long count, const std::string& folder, size_t keepFailures = 20);
+
+// The figures as a few lines of text.
+std::string FiguresText(const SweepFigures& figures);
+
+}  // namespace korvash::sweep
