@@ -68,10 +68,13 @@ std::string numberItem(double value, const LocaleMarkers& markers) {
 }
 
 // Texts are kept as UTF-8; a line that is not UTF-8 comes from the earlier
-// Windows release and is read as Windows-1252.
+// Windows release and is read as Windows-1252. A carriage return left inside
+// the line (one not followed by its line feed) becomes a space, as the writer
+// writes it: otherwise the job read would differ from the one saved again.
 std::string textFromLine(std::string_view line) {
-  if (IsValidUtf8(line)) return std::string(line);
-  return EncodeUtf8(DecodeText(line));
+  std::string text = IsValidUtf8(line) ? std::string(line) : EncodeUtf8(DecodeText(line));
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text;
 }
 
 std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }

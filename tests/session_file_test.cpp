@@ -287,6 +287,21 @@ TEST(SessionReadText, LegacyWindows1252TextBecomesUtf8) {
   EXPECT_EQ(result->CustName, "M\u00FCller \u20AC");
 }
 
+TEST(SessionReadText, CarriageReturnInsideATextLineReadsAsTheSpaceTheWriterWrites) {
+  auto lines = sampleLines();
+  lines[0] = "Acme\rCooling";
+  lines[20] = "\rmm";  // DBSEUnits
+  SessionReadError error;
+  const auto first = ParseSession(crlf(lines), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(first) << error.reason;
+  EXPECT_EQ(first->CustName, "Acme Cooling");
+  EXPECT_EQ(first->DBSEUnits, " mm");
+  // Saved and opened again, the job is the one first read.
+  const auto again = ParseSession(SessionText(*first, kPeriodLocale), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(again) << error.reason;
+  expectSavedFieldsEqual(*again, *first);
+}
+
 struct OpenFailureCase {
   const char* name;
   // Prepares the folder and gives the path to open.
