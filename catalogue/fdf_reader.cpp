@@ -7,13 +7,18 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QUtil.hh>
 
+#include "catalogue/windows1252.h"
+
 namespace korvash {
 namespace {
 
 // Values are strings; a name (as a check box would hold) is read without its slash.
+// A name's bytes are UTF-8 by convention, but a #xx escape can give any byte;
+// one that does not fit is read as the file's own code page, Windows-1252, so
+// the filler always gets UTF-8.
 std::string ValueText(QPDFObjectHandle value) {
   if (value.isString()) return DecodeFdfText(value.getStringValue());
-  if (value.isName()) return value.getName().substr(1);
+  if (value.isName()) return EncodeUtf8(DecodeText(value.getName().substr(1)));
   if (value.isInteger()) return std::to_string(value.getIntValue());
   if (value.isReal()) return value.getRealValue();
   return {};
@@ -37,11 +42,11 @@ void CollectFields(QPDFObjectHandle list, const std::string& prefix, std::vector
   }
 }
 
-std::string FileName(QPDFObjectHandle spec) {
-  if (spec.isString()) return DecodeFdfText(spec.getStringValue());
-  if (spec.isDictionary()) {
+std::string FileName(QPDFObjectHandle fileEntry) {
+  if (fileEntry.isString()) return DecodeFdfText(fileEntry.getStringValue());
+  if (fileEntry.isDictionary()) {
     for (const char* key : {"/UF", "/F"})
-      if (spec.getKey(key).isString()) return DecodeFdfText(spec.getKey(key).getStringValue());
+      if (fileEntry.getKey(key).isString()) return DecodeFdfText(fileEntry.getKey(key).getStringValue());
   }
   return {};
 }
