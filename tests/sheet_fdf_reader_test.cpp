@@ -85,6 +85,18 @@ TEST_F(ReadFdf, LiteralEscapesNestedNamesAndNameValues) {
   EXPECT_EQ(doc.form, "form.pdf");
 }
 
+TEST_F(ReadFdf, NameValuesAreUtf8WhateverBytesTheirEscapesGive) {
+  const std::string path = write(
+      "%FDF-1.2\r\n1 0 obj\r\n<</FDF <</Fields\r\n[\r\n"
+      "<< /V /Ye#FFs /T (Legacy)>>\r\n"
+      "<< /V /#C3#A9t#C3#A9 /T (Utf8)>>\r\n"
+      "]\r\n>>\r\n>> endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
+  ASSERT_TRUE(ReadFdfFile(path, doc, error)) << error;
+  ASSERT_EQ(doc.fields.size(), 2u);
+  EXPECT_EQ(doc.fields[0].value, "Ye\u00FFs");
+  EXPECT_EQ(doc.fields[1].value, "\u00E9t\u00E9");
+}
+
 struct BadFile {
   const char* name;
   const char* content;  // nullptr: no file at all
