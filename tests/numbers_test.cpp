@@ -10,6 +10,8 @@ namespace {
 
 const std::string kFourHundredNinesText(400, '9');
 const char* const kFourHundredNines = kFourHundredNinesText.c_str();
+const std::string kFiveHundredZerosThenSevenText = "." + std::string(500, '0') + "7";
+const char* const kFiveHundredZerosThenSeven = kFiveHundredZerosThenSevenText.c_str();
 
 struct PrefixCase {
   const char* name;
@@ -77,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"InnerSpace", "2 5", false, std::nullopt},
         LocaleCase{"TwoMarkers", "1.2.3", false, std::nullopt},
         LocaleCase{"BeyondDouble", "1e400", false, std::nullopt},
+        LocaleCase{"BeyondDoubleByItsDigits", "1000e306", false, std::nullopt},
+        // Too small for a double: zero, as the rounding to a double gives.
+        LocaleCase{"BelowEveryDouble", "1e-400", false, 0.0},
+        LocaleCase{"BelowEveryDoubleNegative", "-2.5e-330", false, 0.0},
+        LocaleCase{"BelowEveryDoubleWithoutExponent", kFiveHundredZerosThenSeven, false, 0.0},
+        LocaleCase{"SmallestDouble", "5e-324", false, 4.9406564584124654e-324},
         LocaleCase{"CommaDecimal", "12,5", true, 12.5}, LocaleCase{"CommaGrouped", "1.000,5", true, 1000.5},
         LocaleCase{"CommaLeadingSpace", " 2,5", true, 2.5},
         LocaleCase{"PeriodIsNotACommaDecimal", "2.5", true, std::nullopt},

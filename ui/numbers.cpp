@@ -1,5 +1,6 @@
 #include "ui/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,12 +16,41 @@ bool startsWith(std::string_view text, size_t pos, std::string_view what) {
   return !what.empty() && text.substr(pos, what.size()) == what;
 }
 
-// Parses a plain C-locale number that the callers have already validated.
+// Whether a plain number that a double cannot hold is too small rather than
+// too large: its first significant digit stands after the decimal point, once
+// the exponent is applied.
+bool belowEveryDouble(const std::string& plain) {
+  const size_t e = plain.find('e');
+  const std::string_view mantissa = std::string_view(plain).substr(0, e);
+  long long exponent = 0;
+  if (e != std::string::npos) {
+    size_t i = e + 1;
+    const bool negative = i < plain.size() && plain[i] == '-';
+    if (i < plain.size() && (plain[i] == '-' || plain[i] == '+')) ++i;
+    for (; i < plain.size(); ++i) exponent = std::min(exponent * 10 + (plain[i] - '0'), 1000000LL);
+    if (negative) exponent = -exponent;
+  }
+  const size_t point = mantissa.find('.');
+  const size_t wholeEnd = point == std::string_view::npos ? mantissa.size() : point;
+  const size_t firstDigit = mantissa.find_first_of("123456789");
+  if (firstDigit == std::string_view::npos) return true;
+  // Decimal position of the first significant digit: 0 for the units.
+  const long long position = firstDigit < wholeEnd ? static_cast<long long>(wholeEnd - firstDigit) - 1
+                                                   : -static_cast<long long>(firstDigit - wholeEnd);
+  return position + exponent < 0;
+}
+
+// Parses a plain C-locale number that the callers have already validated. A
+// number too small for a double reads as zero, as the floating-point rounding
+// itself would give; one too large for it is no number.
 std::optional<double> parsePlain(const std::string& plain) {
   double value = 0;
   const char* first = plain.data();
   const char* last = plain.data() + plain.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range && ptr == last && belowEveryDouble(plain)) {
+    return plain[0] == '-' ? -0.0 : 0.0;
+  }
   if (ec != std::errc{} || ptr != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }
