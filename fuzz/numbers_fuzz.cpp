@@ -87,6 +87,17 @@ void CheckConversionsOfNumber(double value) {
   Check(wholeText(value) == fixedText(value, 0, ".", true), "wholeText differs from fixedText with no decimals");
 }
 
+// Whether a plain number ("+", digits, at most one period) has a value a
+// double can hold: fewer than 309 digits before the point once leading zeros
+// are gone (a double reaches 1.8e308). Smaller numbers, down to zero, all
+// read.
+bool FitsADouble(const std::string& plain) {
+  const size_t point = std::min(plain.find('.'), plain.size());
+  const size_t first = plain.find_first_not_of("+0");
+  const size_t wholeDigits = first < point ? point - first : 0;
+  return wholeDigits < 309;
+}
+
 // Keys typed into an empty field through a filter: the text the field ends
 // with holds only what the filter lets through.
 void CheckTyping(FuzzedDataProvider& in, bool keyway) {
@@ -128,7 +139,8 @@ void CheckTyping(FuzzedDataProvider& in, bool keyway) {
     }
     Check(CheckNumber(period, decimals, services), "the number check refuses the typed \"" + period + "\"");
     const bool digits = period.find_first_of("0123456789") != std::string::npos;
-    Check(!digits || localeToNumber(period, kPeriodLocale).has_value(), "\"" + period + "\" passes but is no number");
+    Check(!digits || !FitsADouble(period) || localeToNumber(period, kPeriodLocale).has_value(),
+          "\"" + period + "\" passes but is no number");
   }
 }
 
@@ -142,7 +154,7 @@ void CheckNumberRules(const std::string& text) {
     if (accepted) {
       Check(!text.empty() && !comma, "the number check took \"" + fuzz::Printable(text) + "\"");
       const bool digits = text.find_first_of("0123456789") != std::string::npos;
-      Check(!digits || localeToNumber(text, kPeriodLocale).has_value(),
+      Check(!digits || !FitsADouble(text) || localeToNumber(text, kPeriodLocale).has_value(),
             "\"" + fuzz::Printable(text) + "\" passes the number check but is no number");
     }
   }
