@@ -5,7 +5,12 @@
 #include <QLayout>
 #include <QShowEvent>
 
+#include "app/batch.h"
 #include "app/front_rules.h"
+#include "app/session_dialogs.h"
+#include "app/session_file.h"
+#include "app/user_data.h"
+#include "app/user_data_window.h"
 #include "app/welcome_window.h"
 #include "engine/selection_run.h"
 #include "engine/tube_catalogue.h"
@@ -238,20 +243,59 @@ void frmFrontGUI::showAbout() {
   about.exec();
 }
 
-// Session files: "&Save Current Session".
-void frmFrontGUI::SaveSession() {}
+// Session files: "&Save Current Session". The command, not the dialog, adds
+// the ".dsd" extension.
+void frmFrontGUI::SaveSession() {
+  {
+    frmSaveDialog dialog(session_, services_, this);
+    dialog.exec();
+  }
+  if (session_.SessionFile.empty()) return;
+  korvash::SaveSession(session_, session_.SessionFile, services_);
+}
 
 // Session files: "&Open Previous Session"; ends by running load() again.
-void frmFrontGUI::OpenSession() {}
+void frmFrontGUI::OpenSession() {
+  {
+    frmDialog dialog(session_, services_, this);
+    dialog.exec();
+  }
+  // The refresh keeps the opened job's customer fields; also after a cancel,
+  // so a later refresh never asks about the user data.
+  session_.UserDataChecked = true;
+  if (session_.SessionFile.empty()) return;
+  // OK with no file selected returns the folder alone: nothing to read, and
+  // the window is refreshed all the same.
+  if (session_.SessionFile.back() != '/') korvash::OpenSession(session_, session_.SessionFile, services_);
+  load();
+}
+
+UserDataWindows frmFrontGUI::userDataWindows() {
+  return {[this] {
+            frmUserData window(session_, this);
+            window.exec();
+          },
+          [this] {
+            // The name box has no change handler; the other two write the
+            // same values back into the job.
+            ui.txtCustName->setText(qt(session_.CustName));
+            ui.txtLocation->setText(qt(session_.Location));
+            ui.txtPhoneNo->setText(qt(session_.PhoneNo));
+          }};
+}
 
 // The user data file, consulted by the load while no session file has been
 // opened.
-void frmFrontGUI::GetUserData() {}
+void frmFrontGUI::GetUserData() { korvash::GetUserData(session_, state_, services_, userDataWindows()); }
 
 // "Change User Data": resets the user data file and consults it again.
-void frmFrontGUI::ChangeUserData() {}
+void frmFrontGUI::ChangeUserData() { korvash::ChangeUserData(session_, state_, services_, userDataWindows()); }
 
-// The batch test harness behind the hidden test button.
-void frmFrontGUI::RunTestCases() {}
+// The batch test harness behind the hidden test button: the hidden-mode codes
+// come from the boxes as they stand.
+void frmFrontGUI::RunTestCases() {
+  RunProgramTesting(session_, state_, services_, ui.txtCustPO->text().toStdString(),
+                    ui.txtPhoneNo->text().toStdString());
+}
 
 }  // namespace korvash

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <optional>
 
+#include "app/user_data.h"
 #include "engine/session.h"
 #include "ui/services.h"
 #include "ui_main_window.h"
@@ -36,6 +37,7 @@ class frmFrontGUI : public QMainWindow {
   void GetUserData();
   void ChangeUserData();
   void RunTestCases();
+  UserDataWindows userDataWindows();
 
   void focusEntered(QObject* control);
   void focusLeft(QObject* control);
