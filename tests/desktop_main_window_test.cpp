@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 
 #include "app/main_window.h"
@@ -29,6 +31,11 @@ class MainWindow : public ::testing::Test {
  protected:
   // Creates the window, closing the welcome window it shows on the way.
   void create() {
+    // A user who once declined to have the customer details remembered: the
+    // load asks nothing, so each test sees only the messages it provokes.
+    if (!std::filesystem::exists(folder.file("Userdata.usr"))) {
+      test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+    }
     test::closeNextModal();
     window = std::make_unique<frmFrontGUI>(session, state, services);
   }
