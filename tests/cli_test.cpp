@@ -38,8 +38,10 @@ std::string binDir() {
   return dir ? dir : "";
 }
 
-// The fixtures lie beside this source file.
-fs::path fixture(const std::string& name) { return fs::path(__FILE__).parent_path() / "fixtures" / name; }
+// The committed fixtures, by the source folder the build compiles in: a
+// compiler cache that shares objects between clones names sources by relative
+// paths, so __FILE__ would not find them.
+fs::path fixture(const std::string& name) { return fs::path(KORVASH_SOURCE_DIR) / "tests" / "fixtures" / name; }
 
 // Runs korvash-cli with the arguments under the given locale; its standard
 // output and error are collected through files in the folder.

@@ -25,10 +25,11 @@ std::string Env(const char* name) {
 
 }  // namespace
 
-// The fixtures lie beside this source file (the build names sources by their
-// full paths).
+// The committed fixtures, by the source folder the build compiles in: a
+// compiler cache that shares objects between clones names sources by relative
+// paths, so __FILE__ would not find them.
 std::filesystem::path SheetFixture(const std::string& name) {
-  return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "sheet" / name;
+  return std::filesystem::path(KORVASH_SOURCE_DIR) / "tests" / "fixtures" / "sheet" / name;
 }
 
 std::filesystem::path BuiltForm() { return std::filesystem::path(Env("KORVASH_BIN_DIR")) / "KORVASH.pdf"; }
