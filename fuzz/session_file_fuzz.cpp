@@ -2,7 +2,9 @@
 // years. Any bytes: the reader must not crash and must either take the whole
 // file or change nothing. A file it takes must come back as the same job after
 // the writer has written it, and writing that job again must give the same
-// bytes. The job it takes is then run as "Select Driveshaft" would run it.
+// bytes. The job it takes is then run as "Select Driveshaft" would run it and
+// must pass the job checks; the figure checks only where its figures are
+// within reason, since a file can hold numbers whose products overflow.
 //
 // Input: one byte choosing the locale, then the file.
 
