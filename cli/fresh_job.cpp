@@ -1,26 +1,17 @@
 #include "cli/fresh_job.h"
 
-#include <string>
-
+#include "app/front_rules.h"
 #include "engine/tube_catalogue.h"
 
 namespace korvash {
 
+// The same steps the main window takes at start-up, so that the headless
+// front end reads and runs a job exactly as the desktop program does.
 void StartFreshJob(Session& session, SelectionState& state, const Services& services) {
   session = Session{};
   state = SelectionState{};
-  const ProgramVersion version = services.programVersion();
-  session.VersionText =
-      std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.revision);
-  session.SpeedType = "Single";
-  session.MotorKW = "";
-  session.MotorShaftText = " ";
-  session.MotorPowerUnits = "HP";
-  session.MotorBoreUnits = "in";
-  session.DriveKW = "";
-  session.DBSEUnits = "in";
-  session.DriveBoreUnits = "in";
-  session.DriveShaftText = " ";
+  session.VersionText = BuildVersionText(services.programVersion());
+  ApplyStartupDefaults(session);
   session.ServiceFactor = 2;
   FillTubeTables(state);
 }
