@@ -293,6 +293,28 @@ SweepFigures RunSweep(uint64_t seed, long first, long count, const std::string& 
   return figures;
 }
 
+JobOutput RunJob(uint64_t seed, long index, const std::string& folder) {
+  JobInput job = makeJob(seed, index);
+  ScriptedServices services(folder);
+  services.markers = job.markers;
+  services.manualPicks.assign(job.manualPicks.begin(), job.manualPicks.end());
+  services.answers.assign(job.answers.begin(), job.answers.end());
+  std::error_code ignored;
+  std::filesystem::remove(quotePath(folder), ignored);
+
+  RunSelection(job.session, job.state, services, job.poText, job.phoneText);
+
+  JobOutput out;
+  if (std::FILE* f = std::fopen(quotePath(folder).c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.quote.append(buffer, n);
+    std::fclose(f);
+  }
+  for (const auto& m : services.messages) out.messages += m.title + ": " + m.text + "\n";
+  return out;
+}
+
 std::string FiguresText(const SweepFigures& f) {
   std::string text;
   const auto line = [&](const std::string& name, long value) { text += name + ": " + std::to_string(value) + "\n"; };

@@ -37,6 +37,14 @@ struct SweepFigures {
 // serves as the program folder (the quote file is written there).
 SweepFigures RunSweep(uint64_t seed, long first, long count, const std::string& folder, size_t keepFailures = 20);
 
+// What one job of a seed leaves behind: the quote file's bytes (empty when the
+// run wrote none) and every message of the run, one "title: text" line each.
+struct JobOutput {
+  std::string quote;
+  std::string messages;
+};
+JobOutput RunJob(uint64_t seed, long index, const std::string& folder);
+
 // The figures as a few lines of text.
 std::string FiguresText(const SweepFigures& figures);
 

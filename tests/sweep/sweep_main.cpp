@@ -2,6 +2,10 @@
 // prints its figures; exit status 1 when any job failed a check.
 //
 //   korvash-sweep [JOBS [SEED [FIRST]]]     defaults: 20000 jobs, seed 1, from job 0
+//   korvash-sweep --golden DIR SEED INDEX...
+//                                         writes what each job leaves behind
+//                                         (DIR/job_INDEX.fdf, .messages) as the
+//                                         golden files of the quote test
 
 #include <unistd.h>
 
@@ -48,7 +52,36 @@ void add(korvash::sweep::SweepFigures& total, const korvash::sweep::SweepFigures
 
 }  // namespace
 
+int writeGolden(int argc, char** argv) {
+  long long seed = 0;
+  if (argc < 5 || !parseCount(argv[3], seed)) {
+    std::fputs("usage: korvash-sweep --golden DIR SEED INDEX...\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path dir = argv[2];
+  const std::string folder = (dir / "work").string();
+  std::filesystem::create_directories(folder);
+  for (int i = 4; i < argc; ++i) {
+    long long index = 0;
+    if (!parseCount(argv[i], index)) return 2;
+    const auto out = korvash::sweep::RunJob(static_cast<uint64_t>(seed), static_cast<long>(index), folder);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+      std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+      if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::perror(name.c_str());
+        std::exit(1);
+      }
+    };
+    const std::string stem = "job_" + std::to_string(index);
+    if (!out.quote.empty()) write(stem + ".fdf", out.quote);
+    write(stem + ".messages", out.messages);
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--golden") return writeGolden(argc, argv);
   long long jobs = 20000;
   long long seed = 1;
   long long first = 0;
