@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/selection_run.h"
-#include "engine/tube_catalogue.h"
-#include "ui/scripted_services.h"
+#include "core/engine/selection_run.h"
+#include "core/catalogue/tube_catalogue.h"
+#include "tests/support/scripted_services.h"
 
 namespace korvash {
 namespace {

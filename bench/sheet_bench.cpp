@@ -13,11 +13,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "catalogue/fdf_writer.h"
-#include "catalogue/sheet_filler.h"
-#include "engine/selection_run.h"
-#include "engine/tube_catalogue.h"
-#include "ui/scripted_services.h"
+#include "core/files/fdf_writer.h"
+#include "sheet/sheet_filler.h"
+#include "core/engine/selection_run.h"
+#include "core/catalogue/tube_catalogue.h"
+#include "tests/support/scripted_services.h"
 
 namespace fs = std::filesystem;
 using namespace korvash;

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/batch.h"
+#include "core/front/batch.h"
 #include "cli/commands.h"
 #include "cli/console_services.h"
-#include "cli/fresh_job.h"
+#include "core/front/job_start.h"
 
 namespace korvash::cli {
 namespace {

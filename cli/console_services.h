@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/scripted_services.h"
+#include "core/job/services.h"
 
 namespace korvash {
 
-class ConsoleServices : public ScriptedServices {
+class ConsoleServices : public Services {
  public:
   // messages: where message lines go; figures: where the weights view goes.
   ConsoleServices(std::string programFolder, std::FILE* messages, std::FILE* figures);
@@ -20,19 +20,24 @@ class ConsoleServices : public ScriptedServices {
   int showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title = {}) override;
   std::optional<int> showManualSelection(const Session& session) override;
   void showWeights(const WeightTableData& table) override;
+  void beep() override {}
+  void focusNextField() override {}
+  std::string programFolder() const override { return folder_; }
+  ProgramVersion programVersion() const override;
+  std::string todayText() const override { return today_; }
+  LocaleMarkers localeMarkers() const override { return markers_; }
   int openDocument(const std::string& path) override;
 
   // How many times the run asked to open a written quote.
   int documentsOffered() const { return documentsOffered_; }
 
  private:
+  std::string folder_;
   std::FILE* messages_;
   std::FILE* figures_;
+  LocaleMarkers markers_;
+  std::string today_;
   int documentsOffered_ = 0;
 };
-
-// The eighteen figures of the weights view, one row per line, labelled as the
-// window labels them, three decimals in the locale's form.
-std::string WeightsText(const WeightTableData& table, const LocaleMarkers& markers);
 
 }  // namespace korvash

@@ -3,15 +3,15 @@
 #include <system_error>
 #include <vector>
 
-#include "app/session_file.h"
-#include "catalogue/fdf_writer.h"
-#include "catalogue/quote_launch.h"
-#include "catalogue/sheet_filler.h"
+#include "core/files/session_file.h"
+#include "core/files/fdf_writer.h"
+#include "core/files/quote_launch.h"
+#include "sheet/sheet_filler.h"
 #include "cli/commands.h"
 #include "cli/console_services.h"
-#include "cli/fresh_job.h"
-#include "engine/selection_run.h"
-#include "engine/tube_catalogue.h"
+#include "core/front/job_start.h"
+#include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
 
 namespace korvash::cli {
 namespace {
@@ -60,16 +60,11 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   StartFreshJob(session, state, services);
   if (!OpenSession(session, jobPath, services)) return kExitFileFailure;
 
-  // What the main window's load does after an open.
-  if (session.ServiceFactor == 0) session.ServiceFactor = 2;
-  FillTubeTables(state);
-
   // The PO and phone boxes show the restored texts, so the hidden codes in
-  // them apply as they would on the desktop. Copies: the run rewrites CustPO.
-  const std::string poText = session.CustPO;
-  const std::string phoneText = session.PhoneNo;
+  // them apply as they would on the desktop.
+  const HiddenCodeTexts texts = PrepareOpenedJob(session, state);
   const bool runs = session.MotorDataDone && session.DSDataDone && RunInputsUsable(session);
-  SelectDriveshaft(session, state, services, poText, phoneText);
+  SelectDriveshaft(session, state, services, texts.po, texts.phone);
   std::fflush(stdout);
   if (!runs) return kExitFileFailure;
   if (session.TubeIndex == kNoTube || session.SeriesCode == kNoSeries) return kExitLimit;

@@ -20,7 +20,8 @@ function(korvash_add_test)
   if(T_QT)
     # Widget tests need a QApplication before the first widget exists; its
     # main picks the offscreen platform unless a display is asked for.
-    target_link_libraries(${T_NAME} PRIVATE korvash_gui korvash_qt_test_main Qt6::Test)
+    target_link_libraries(${T_NAME} PRIVATE korvash_desktop korvash_qt_test_main Qt6::Test)
+    korvash_use_qt(${T_NAME})
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()

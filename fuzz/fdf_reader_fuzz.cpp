@@ -16,11 +16,11 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "catalogue/fdf_reader.h"
-#include "catalogue/sheet_appearance.h"
-#include "catalogue/sheet_font.h"
-#include "catalogue/sheet_layout.h"
-#include "catalogue/windows1252.h"
+#include "sheet/fdf_reader.h"
+#include "sheet/sheet_appearance.h"
+#include "sheet/sheet_font.h"
+#include "sheet/sheet_layout.h"
+#include "core/text/windows1252.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -13,17 +13,17 @@
 #include <cstring>
 #include <string>
 
-#include "entry/numeric_entry.h"
+#include "core/entry/numeric_entry.h"
 #include "fuzz/fuzz_support.h"
-#include "ui/numbers.h"
-#include "ui/scripted_services.h"
+#include "core/text/numbers.h"
+#include "tests/support/scripted_services.h"
 
 namespace korvash {
 namespace {
 
 using fuzz::Check;
 
-std::string Show(double v) { return roundTripText(v, kPeriodLocale); }
+std::string Show(double v) { return RoundTripText(v, kPeriodLocale); }
 
 // The locales the program meets, and one that groups with a non-breaking
 // space (two bytes in UTF-8).
@@ -37,16 +37,16 @@ LocaleMarkers PickMarkers(FuzzedDataProvider& in) {
 }
 
 void CheckConversionsOfText(const std::string& text, const LocaleMarkers& markers) {
-  Check(std::isfinite(prefixToNumber(text)), "prefixToNumber gave a number that is not finite");
-  const auto value = localeToNumber(text, markers);
+  Check(std::isfinite(PrefixToNumber(text)), "PrefixToNumber gave a number that is not finite");
+  const auto value = LocaleToNumber(text, markers);
   if (!value) return;
-  Check(std::isfinite(*value), "localeToNumber gave a number that is not finite");
+  Check(std::isfinite(*value), "LocaleToNumber gave a number that is not finite");
   // Written back in the same locale, a number reads as itself.
-  const std::string exact = roundTripText(*value, markers);
-  const auto again = localeToNumber(exact, markers);
+  const std::string exact = RoundTripText(*value, markers);
+  const auto again = LocaleToNumber(exact, markers);
   Check(again && *again == *value, "\"" + exact + "\" does not read back as " + Show(*value));
-  const std::string general = numberToText(*value, markers);
-  const auto near = localeToNumber(general, markers);
+  const std::string general = NumberToText(*value, markers);
+  const auto near = LocaleToNumber(general, markers);
   // Fifteen digits, so a tenth of a part in a hundred million million; below
   // the normal range the spacing of the doubles themselves is coarser.
   Check(near && std::fabs(*near - *value) <= 1e-14 * std::fabs(*value) + 1e-300,
@@ -54,37 +54,37 @@ void CheckConversionsOfText(const std::string& text, const LocaleMarkers& marker
 }
 
 void CheckConversionsOfNumber(double value) {
-  const auto whole = toInt16(value);
+  const auto whole = ToInt16(value);
   if (std::isfinite(value) && std::fabs(value) < 32767) {
     Check(whole.has_value() && *whole == static_cast<int16_t>(std::nearbyint(value)),
-          "toInt16 of " + Show(value));
+          "ToInt16 of " + Show(value));
   }
-  if (whole) Check(std::fabs(*whole - value) <= 0.5, "toInt16 moved " + Show(value) + " by more than a half");
+  if (whole) Check(std::fabs(*whole - value) <= 0.5, "ToInt16 moved " + Show(value) + " by more than a half");
 
   if (!std::isfinite(value)) {
-    Check(fixedText(value, 2, ".", true).empty() && wholeText(value).empty(),
+    Check(FixedText(value, 2, ".", true).empty() && WholeText(value).empty(),
           "a number that is not finite was given a text");
     return;
   }
   for (int decimals = 0; decimals <= 4; ++decimals) {
     for (const bool leadingZero : {true, false}) {
-      const std::string text = fixedText(value, decimals, ",", leadingZero);
-      const auto back = localeToNumber(text, {",", ""});
-      Check(back.has_value(), "fixedText wrote \"" + text + "\" for " + Show(value));
+      const std::string text = FixedText(value, decimals, ",", leadingZero);
+      const auto back = LocaleToNumber(text, {",", ""});
+      Check(back.has_value(), "FixedText wrote \"" + text + "\" for " + Show(value));
       const double step = std::pow(10.0, -decimals);
       Check(std::fabs(*back - value) <= step / 2 * (1 + 1e-9) + std::fabs(value) * 1e-15,
-            "fixedText wrote \"" + text + "\" for " + Show(value));
+            "FixedText wrote \"" + text + "\" for " + Show(value));
       const size_t comma = text.find(',');
       Check(decimals == 0 ? comma == std::string::npos : comma != std::string::npos &&
                                                              text.size() - comma - 1 == static_cast<size_t>(decimals),
-            "fixedText wrote \"" + text + "\" with the wrong number of decimals");
+            "FixedText wrote \"" + text + "\" with the wrong number of decimals");
       if (!leadingZero && decimals > 0) {
         Check(text.rfind("0,", 0) != 0 && text.rfind("-0,", 0) != 0, "a leading zero in \"" + text + "\"");
       }
       if (*back == 0) Check(text[0] != '-', "a zero with a sign: \"" + text + "\"");
     }
   }
-  Check(wholeText(value) == fixedText(value, 0, ".", true), "wholeText differs from fixedText with no decimals");
+  Check(WholeText(value) == FixedText(value, 0, ".", true), "WholeText differs from FixedText with no decimals");
 }
 
 // Whether a plain number ("+", digits, at most one period) has a value a
@@ -139,7 +139,7 @@ void CheckTyping(FuzzedDataProvider& in, bool keyway) {
     }
     Check(CheckNumber(period, decimals, services), "the number check refuses the typed \"" + period + "\"");
     const bool digits = period.find_first_of("0123456789") != std::string::npos;
-    Check(!digits || !FitsADouble(period) || localeToNumber(period, kPeriodLocale).has_value(),
+    Check(!digits || !FitsADouble(period) || LocaleToNumber(period, kPeriodLocale).has_value(),
           "\"" + period + "\" passes but is no number");
   }
 }
@@ -154,7 +154,7 @@ void CheckNumberRules(const std::string& text) {
     if (accepted) {
       Check(!text.empty() && !comma, "the number check took \"" + fuzz::Printable(text) + "\"");
       const bool digits = text.find_first_of("0123456789") != std::string::npos;
-      Check(!digits || !FitsADouble(text) || localeToNumber(text, kPeriodLocale).has_value(),
+      Check(!digits || !FitsADouble(text) || LocaleToNumber(text, kPeriodLocale).has_value(),
             "\"" + fuzz::Printable(text) + "\" passes the number check but is no number");
     }
   }

@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/fdf_reader.h"
-#include "catalogue/quote_launch.h"
-#include "catalogue/windows1252.h"
-#include "engine/selection_run.h"
-#include "engine/tube_catalogue.h"
+#include "sheet/fdf_reader.h"
+#include "core/files/quote_launch.h"
+#include "core/text/windows1252.h"
+#include "core/engine/selection_run.h"
+#include "core/catalogue/tube_catalogue.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/sweep/job_checks.h"
-#include "ui/scripted_services.h"
+#include "tests/support/scripted_services.h"
 
 namespace korvash {
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/session_file.h"
-#include "engine/selection_run.h"
-#include "engine/tube_catalogue.h"
+#include "core/files/session_file.h"
+#include "core/engine/selection_run.h"
+#include "core/catalogue/tube_catalogue.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/sweep/job_checks.h"
-#include "ui/scripted_services.h"
+#include "tests/support/scripted_services.h"
 
 namespace korvash {
 namespace {

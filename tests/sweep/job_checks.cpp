@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "app/session_file.h"
-#include "catalogue/fdf_reader.h"
+#include "core/files/session_file.h"
+#include "sheet/fdf_reader.h"
 
 namespace korvash::sweep {
 namespace {
@@ -47,7 +47,7 @@ void checkWeightRow(Problems& problems, const WeightTableData& table, size_t row
   }
   if (!sumsTo(sum, total, scale)) {
     problems.push_back(std::string("weight table row ") + std::to_string(row) + " adds up to " +
-                       roundTripText(sum, kPeriodLocale) + ", not " + name + " " + roundTripText(total, kPeriodLocale));
+                       RoundTripText(sum, kPeriodLocale) + ", not " + name + " " + RoundTripText(total, kPeriodLocale));
   }
 }
 

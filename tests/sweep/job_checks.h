@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/session.h"
-#include "ui/numbers.h"
+#include "core/job/session.h"
+#include "core/text/numbers.h"
 
 namespace korvash::sweep {
 

@@ -8,14 +8,14 @@
 #include <random>
 #include <system_error>
 
-#include "app/batch.h"
-#include "catalogue/quote_launch.h"
-#include "engine/selection_run.h"
-#include "engine/session.h"
-#include "engine/tube_catalogue.h"
+#include "core/front/batch.h"
+#include "core/files/quote_launch.h"
+#include "core/engine/selection_run.h"
+#include "core/job/session.h"
+#include "core/catalogue/tube_catalogue.h"
 #include "tests/sweep/job_checks.h"
-#include "ui/numbers.h"
-#include "ui/scripted_services.h"
+#include "core/text/numbers.h"
+#include "tests/support/scripted_services.h"
 
 namespace korvash::sweep {
 namespace {
@@ -111,7 +111,7 @@ void pickShaft(Random& r, double maxInches, bool& custom, double& bore, std::str
   custom = r.chance(0.3);
   if (!custom) {
     text = r.pick(kShaftList);
-    const double n = prefixToNumber(text);
+    const double n = PrefixToNumber(text);
     units = n > 10 ? "mm" : "in";
     bore = n > 10 ? n / kMmPerInch : n;
     return;
@@ -124,7 +124,7 @@ void pickShaft(Random& r, double maxInches, bool& custom, double& bore, std::str
     text = " ";
     return;
   }
-  text = numberToText(typedValue, kPeriodLocale) + (units == "in" ? " in" : " mm");
+  text = NumberToText(typedValue, kPeriodLocale) + (units == "in" ? " in" : " mm");
   bore = units == "in" ? typedValue : typedValue / kMmPerInch;
 }
 
@@ -217,7 +217,7 @@ JobInput makeJob(uint64_t seed, long index) {
   }
   if (r.chance(0.03)) {
     const double modulus = r.chance(0.1) ? 0 : std::round(r.between(1e6, 2e7));
-    job.phoneText = "BolvarK" + numberToText(modulus, job.markers);
+    job.phoneText = "BolvarK" + NumberToText(modulus, job.markers);
   }
   s.CustPO = job.poText;
   s.PhoneNo = job.phoneText;

@@ -1,0 +1,176 @@
+#include "core/entry/motor_data.h"
+
+#include <utility>
+
+#include "core/entry/entry_lists.h"
+#include "core/text/numbers.h"
+
+namespace korvash {
+namespace {
+
+constexpr double kLargestPower = 375;        // in the unit shown
+constexpr double kLargestMotorSpeed = 2000;  // rpm
+constexpr double kLargestBoreInches = 4;
+// 100 mm; a little above 100 / 25.4 so that 100 mm itself passes.
+constexpr double kLargestBoreFromMillimetres = 3.938;
+constexpr double kStartsIgnored = 10000;
+constexpr int16_t kStartsForcingFactor = 10;
+constexpr double kForcedServiceFactor = 2.5;
+constexpr double kUsualServiceFactor = 2.0;
+
+void tell(Services& services, const std::string& text) { services.showMessage(text, Buttons::Ok, Icon::None); }
+
+std::string startsMessage() {
+  return "Tervane Gear recomends a 2.5 Service Factor "
+         "for driveshafts that have 10 or more starts per day. " +
+         std::string(51, ' ') + "The service factor has been set to 2.5";
+}
+
+}  // namespace
+
+std::string MotorPowerText(const Session& session, const LocaleMarkers& markers) {
+  if (!(session.MotorHP > 0)) return {};
+  const double shown = session.MotorPowerUnits == kKilowatts ? session.MotorHP / kHpPerKw : session.MotorHP;
+  return FixedText(shown, 1, markers.decimal, false);
+}
+
+BoxAction LeaveMotorPower(Session& session, Services& services, const std::string& text) {
+  if (text.empty()) {
+    session.MotorHP = 0;
+    return BoxAction::Keep;
+  }
+  const auto number = LocaleToNumber(text, services.localeMarkers());
+  if (!number) {
+    // Both hints when both markers stand in the text, none when neither does.
+    if (text.find('.') != std::string::npos) tell(services, "This computer is configured for commas as decimal marker.");
+    if (text.find(',') != std::string::npos) tell(services, "This computer is configured for periods as decimal marker.");
+    return BoxAction::Empty;
+  }
+  session.MotorHP = session.MotorPowerUnits == kKilowatts ? *number * kHpPerKw : *number;
+  if (*number > kLargestPower) {
+    tell(services,
+         "Motor power is too high.  Please set to a lower value or contact Tervane Gear Company for this special "
+         "application.");
+    return BoxAction::EmptyAndReturn;
+  }
+  return BoxAction::Keep;
+}
+
+void PickMotorPowerUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+                         const std::string& powerText) {
+  if (session.MotorHP > 0 && picked != session.MotorPowerUnits) {
+    if (const auto number = LocaleToNumber(powerText, markers)) {
+      session.MotorHP = picked == kKilowatts ? *number * kHpPerKw : *number;
+    }
+  }
+  session.MotorPowerUnits = picked;
+}
+
+bool PickSpeedType(Session& session, const std::string& type) {
+  const bool lowSpeedOpen = type == kTwoSpeed || type == kVariableSpeed;
+  if (!lowSpeedOpen) session.SpeedRangeLow = 0;
+  session.TwoSpeed = type == kTwoSpeed;
+  return lowSpeedOpen;
+}
+
+BoxAction LeaveMotorSpeed(Session& session, Services& services, const std::string& text) {
+  if (text.empty()) {
+    session.MotorSpeedText.clear();
+    session.MotorSpeed = 0;
+  } else {
+    const auto number = LocaleToNumber(text, services.localeMarkers());
+    if (!number) return BoxAction::Keep;  // pasted text that is no number changes nothing
+    session.MotorSpeedText = text;
+    session.MotorSpeed = *number;
+  }
+  if (session.MotorSpeed > kLargestMotorSpeed) {
+    tell(services, "Pleae lower the motor speed or call Tervane Gear Company for this special application.");
+    return BoxAction::EmptyAndReturn;
+  }
+  return BoxAction::Keep;
+}
+
+BoxAction LeaveSpeedRangeLow(Session& session, Services& services, const std::string& text) {
+  if (text.empty()) {
+    session.SpeedRangeLow = 0;
+  } else {
+    const auto number = LocaleToNumber(text, services.localeMarkers());
+    if (!number) return BoxAction::Keep;
+    session.SpeedRangeLow = *number;
+  }
+  if (session.SpeedRangeLow > session.MotorSpeed) {
+    tell(services, "Low speed range should be less than high speed range.");
+    session.SpeedRangeLow = 0;
+    return BoxAction::Empty;
+  }
+  return BoxAction::Keep;
+}
+
+void LeaveMotorShaft(Session& session, const std::string& entry) {
+  session.MotorShaftText = entry;
+  ShaftSize size = ShaftFromEntry(entry);
+  session.MotorBore = size.bore;
+  session.MotorBoreUnits = std::move(size.units);
+}
+
+void SetCustomMotorShaft(Session& session, bool ticked, bool loading) {
+  session.CustomMotorShaft = ticked;
+  if (!loading) session.MotorBore = 0;
+}
+
+BoxAction LeaveMotorBore(Session& session, Services& services, const std::string& text) {
+  if (text.empty()) {
+    session.MotorBore = 0;
+    return BoxAction::Keep;
+  }
+  return StoreCustomBore({session.MotorBore, session.MotorShaftText, session.MotorBoreUnits}, session, services,
+                         text);
+}
+
+void PickMotorBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+                        const std::string& boreText) {
+  PickCustomBoreUnits({session.MotorBore, session.MotorShaftText, session.MotorBoreUnits}, picked, boreText, markers);
+}
+
+bool LeaveMotorBoreUnits(Session& session, Services& services) {
+  const bool tooLarge = (session.MotorBoreUnits == kInches && session.MotorBore > kLargestBoreInches) ||
+                        (session.MotorBoreUnits == kMillimetres && session.MotorBore > kLargestBoreFromMillimetres);
+  if (tooLarge) {
+    tell(services, "Please enter a smaller motor bore or call Tervane Gear Company for this special application.");
+  }
+  return tooLarge;
+}
+
+void LeaveNoStarts(Session& session, Services& services, const std::string& text) {
+  if (text.empty()) return;
+  // Text that is no number (the quotation-request placeholder, something
+  // pasted) and absurd counts leave the record alone.
+  const auto number = LocaleToNumber(text, services.localeMarkers());
+  if (!number || *number >= kStartsIgnored) return;
+  const auto starts = ToInt16(*number);
+  if (!starts) return;
+  session.NoStarts = *starts;
+  if (session.NoStarts >= kStartsForcingFactor) {
+    tell(services, startsMessage());
+    session.ServiceFactor = kForcedServiceFactor;
+    session.SFForced = true;
+  } else if (session.SFForced) {
+    const int answer = services.showMessage("Would you like the Service Factor to be reset to 2.0?.", Buttons::YesNo,
+                                            Icon::None, "Return S.F.?");
+    if (answer == kAnswerYes) {
+      session.ServiceFactor = kUsualServiceFactor;
+      session.SFForced = false;
+    }
+  }
+}
+
+std::string MotorSpeedBoxText(const Session& session, const LocaleMarkers& markers) {
+  return session.MotorSpeed > 0 ? NumberToText(session.MotorSpeed, markers) : std::string{};
+}
+
+std::string NoStartsBoxText(const Session& session, const LocaleMarkers& markers) {
+  if (session.NoStarts > 0) return NumberToText(session.NoStarts, markers);
+  return session.RFQ ? std::string(kRfqText) : std::string{};
+}
+
+}  // namespace korvash

@@ -1,0 +1,32 @@
+#pragma once
+// The quote form data file "KORVASH.fdf": one value for every field of the
+// selection sheet form "KORVASH.pdf", in Forms Data Format 1.2. Writing it also
+// completes the run's notes (lockout speeds, oversize hubs, cautions).
+
+#include <cstdint>
+#include <string>
+
+#include "core/job/session.h"
+#include "core/job/services.h"
+
+namespace korvash {
+
+inline constexpr const char* kFormFileName = "KORVASH.pdf";
+
+// A number with exactly DecPlc (1..4) decimals and a period as marker whatever
+// the locale, no digit before the period when the whole part is 0 (.80, 5.75,
+// 10.00); a negative value is "-" and the form of its magnitude. Empty for
+// DecPlc outside 1..4.
+std::string LeftDotRight(double ldrValue, int16_t DecPlc);
+
+// The whole file as Windows-1252 bytes with CRLF line ends. Sets LockoutSpeed,
+// LockoutNeeded, TubeMaterialCode, NoteText, Notes and NoteCount as the quote
+// requires; the two date lines take services.todayText() afresh.
+std::string FDFText(const Session& session, SelectionState& state, const Services& services);
+
+// Writes FDFText into "KORVASH.fdf" in the program folder. When the file cannot
+// be created or written the user is told which file and why, and the result is
+// false: the caller must not announce or open a quote then.
+bool WriteFDFFile(const Session& session, SelectionState& state, Services& services);
+
+}  // namespace korvash

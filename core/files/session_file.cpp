@@ -1,0 +1,264 @@
+#include "core/files/session_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <variant>
+
+#include "core/text/windows1252.h"
+
+namespace korvash {
+namespace {
+
+using FieldRef = std::variant<std::string Session::*, bool Session::*, int16_t Session::*, double Session::*>;
+
+struct Field {
+  FieldRef ref;
+  // Line 13 was written by a conversion that also accepts a number for the
+  // flag; every other flag is true only when its line is exactly "True".
+  bool numericFlag = false;
+};
+
+// The one order of the file, line 1 first.
+const std::array<Field, kSessionLines> kFields = {{
+    {&Session::CustName},         {&Session::Location},        {&Session::PhoneNo},
+    {&Session::CustPO},           {&Session::RFQ},             {&Session::Quantity},
+    {&Session::ServiceFactor},    {&Session::MotorHP},         {&Session::MotorPowerUnits},
+    {&Session::SpeedType},        {&Session::SpeedRangeLow},   {&Session::MotorSpeed},
+    {&Session::Reversing, true},  {&Session::MotorKW},         {&Session::MotorBoreUnits},
+    {&Session::CustomMotorShaft}, {&Session::MotorBore},       {&Session::NoStarts},
+    {&Session::MotorShaftText},   {&Session::DBSE},            {&Session::DBSEUnits},
+    {&Session::DriveKW},          {&Session::DriveBoreUnits},  {&Session::FanBlades},
+    {&Session::FanSpeed},         {&Session::Ratio},           {&Session::CustomDriveShaft},
+    {&Session::DriveBore},        {&Session::DriveShaftText},  {&Session::MotorDataDone},
+    {&Session::DSDataDone},       {&Session::TwoSpeed},
+}};
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string singleLine(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      result += ' ';
+    } else if (text[i] == '\n') {
+      result += ' ';
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+// One space before a number that is not negative, as the readers expect.
+std::string numberItem(double value, const LocaleMarkers& markers) {
+  const std::string text = RoundTripText(value, markers);
+  return value < 0 ? text : " " + text;
+}
+
+// Texts are kept as UTF-8; a line that is not UTF-8 comes from the earlier
+// Windows release and is read as Windows-1252. A carriage return left inside
+// the line (one not followed by its line feed) becomes a space, as the writer
+// writes it: otherwise the job read would differ from the one saved again.
+std::string textFromLine(std::string_view line) {
+  std::string text = IsValidUtf8(line) ? std::string(line) : EncodeUtf8(DecodeText(line));
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return text;
+}
+
+std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }
+
+// Converts one line into the copy; gives the reason when it cannot.
+std::optional<std::string> readField(Session& into, const Field& field, std::string_view line,
+                                     const LocaleMarkers& markers) {
+  return std::visit(
+      Overloaded{
+          [&](std::string Session::*text) -> std::optional<std::string> {
+            into.*text = textFromLine(line);
+            return std::nullopt;
+          },
+          [&](bool Session::*flag) -> std::optional<std::string> {
+            if (!field.numericFlag) {
+              into.*flag = line == "True";
+              return std::nullopt;
+            }
+            if (line == "True" || line == "False") {
+              into.*flag = line == "True";
+              return std::nullopt;
+            }
+            const auto value = LocaleToNumber(line, markers);
+            if (!value) return quoted(line) + " is neither True, False nor a number";
+            into.*flag = *value != 0;
+            return std::nullopt;
+          },
+          [&](int16_t Session::*integer) -> std::optional<std::string> {
+            const auto value = LocaleToNumber(line, markers);
+            if (!value) return quoted(line) + " is not a number";
+            const auto whole = ToInt16(*value);
+            if (!whole) return quoted(line) + " is out of range";
+            into.*integer = *whole;
+            return std::nullopt;
+          },
+          [&](double Session::*real) -> std::optional<std::string> {
+            const auto value = LocaleToNumber(line, markers);
+            if (!value) return quoted(line) + " is not a number";
+            into.*real = *value;
+            return std::nullopt;
+          },
+      },
+      field.ref);
+}
+
+std::string systemReason(int error) { return std::generic_category().message(error); }
+
+bool writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the bytes beside the target and renames them over it once they are
+// complete and on disk; a failure leaves the target untouched.
+bool replaceFile(const std::string& target, const std::string& bytes, std::string& reason) {
+  const std::string temporary = target + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    reason = systemReason(error);
+  }
+  return ok;
+}
+
+// The start of a file: enough bytes to hold its first 32 lines.
+bool readSessionBytes(const std::string& path, std::string& bytes, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  char buffer[65536];
+  long lineEnds = 0;
+  while (lineEnds < kSessionLines) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = systemReason(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    lineEnds += std::count(buffer, buffer + n, '\n');
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::string SessionSavePath(const std::string& chosenPath) {
+  const std::string extension = ".dsd";
+  if (chosenPath.size() >= extension.size() &&
+      chosenPath.compare(chosenPath.size() - extension.size(), extension.size(), extension) == 0) {
+    return chosenPath;
+  }
+  return chosenPath + extension;
+}
+
+std::string SessionText(const Session& session, const LocaleMarkers& markers) {
+  std::string text;
+  for (const Field& field : kFields) {
+    text += std::visit(Overloaded{
+                           [&](std::string Session::*member) { return singleLine(session.*member); },
+                           [&](bool Session::*member) { return std::string(session.*member ? "True" : "False"); },
+                           [&](int16_t Session::*member) { return numberItem(session.*member, markers); },
+                           [&](double Session::*member) { return numberItem(session.*member, markers); },
+                       },
+                       field.ref);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::optional<Session> ParseSession(std::string_view text, const Session& base, const LocaleMarkers& markers,
+                                    SessionReadError& error) {
+  Session copy = base;
+  size_t pos = 0;
+  for (int line = 1; line <= kSessionLines; ++line) {
+    if (pos >= text.size()) {
+      error = {line, "the file ends after line " + std::to_string(line - 1) + " of " +
+                         std::to_string(kSessionLines)};
+      return std::nullopt;
+    }
+    const size_t end = text.find('\n', pos);
+    std::string_view content = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    if (auto reason = readField(copy, kFields[static_cast<size_t>(line - 1)], content, markers)) {
+      error = {line, "line " + std::to_string(line) + ": " + *reason};
+      return std::nullopt;
+    }
+  }
+  return copy;
+}
+
+bool SaveSession(const Session& session, const std::string& chosenPath, Services& services) {
+  const std::string path = SessionSavePath(chosenPath);
+  std::string reason;
+  if (replaceFile(path, SessionText(session, services.localeMarkers()), reason)) return true;
+  services.showMessage("The session file " + path + " could not be saved: " + reason +
+                           ". Any earlier file of that name is unchanged.",
+                       Buttons::Ok, Icon::Warning, "Save Current Session");
+  return false;
+}
+
+bool OpenSession(Session& session, const std::string& path, Services& services) {
+  std::string bytes;
+  std::string reason;
+  if (readSessionBytes(path, bytes, reason)) {
+    SessionReadError error;
+    if (auto restored = ParseSession(bytes, session, services.localeMarkers(), error)) {
+      session = std::move(*restored);
+      return true;
+    }
+    reason = error.reason;
+  }
+  services.showMessage("The session file " + path + " could not be opened: " + reason +
+                           ". The current job is unchanged.",
+                       Buttons::Ok, Icon::Warning, "Open Previous Session");
+  return false;
+}
+
+}  // namespace korvash

@@ -1,0 +1,107 @@
+#include "core/files/user_data.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace korvash {
+namespace {
+
+// The file's lines: each ends at a line feed (a carriage return before it is
+// dropped); text after the last line feed is a last line. Nothing when the
+// file cannot be opened or read.
+std::optional<std::vector<std::string>> readLines(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream whole;
+  whole << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  const std::string text = whole.str();
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// One item per line, CRLF. A line break inside an item becomes a space, so a
+// name can never shift the location into the phone number's line.
+bool writeLines(const std::string& path, const std::vector<std::string>& items) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  for (std::string item : items) {
+    for (char& c : item) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    out << item << "\r\n";
+  }
+  out.close();
+  return static_cast<bool>(out);
+}
+
+void tellUnavailable(Services& services, const std::string& path) {
+  services.showMessage(UserDataUnavailableText(path), Buttons::Ok, Icon::Warning);
+}
+
+}  // namespace
+
+std::string UserDataUnavailableText(const std::string& path) {
+  return "The customer name, location and phone number cannot be remembered: the file " + path +
+         " cannot be written. The program goes on without it.";
+}
+
+void GetUserData(Session& session, SelectionState& state, Services& services, const UserDataWindows& windows) {
+  const std::string path = programFile(services, kUserDataName);
+  auto lines = readLines(path);
+  if (!lines) {
+    // Usually the first start: the file begins as "empty", so the user is asked.
+    if (!writeLines(path, {kUserDataEmpty}) || !(lines = readLines(path))) {
+      tellUnavailable(services, path);
+      return;
+    }
+  }
+  if (lines->empty()) return;
+
+  const std::string& first = lines->front();
+  if (first == kUserDataEmpty) {
+    state.QuestionAnswer = static_cast<int16_t>(
+        services.showMessage(kUserDataQuestion, Buttons::YesNo, Icon::None, kUserDataQuestionTitle));
+    std::vector<std::string> stored{kUserDataRejected};
+    if (state.QuestionAnswer == kAnswerYes) {
+      windows.askDetails();
+      windows.fillBoxes();
+      stored = {session.CustName, session.Location, session.PhoneNo};
+    }
+    // Written once the answer is complete: a program ended while the user
+    // information window is open leaves "empty", and asks again next time.
+    if (!writeLines(path, stored)) tellUnavailable(services, path);
+    return;
+  }
+  if (first == kUserDataRejected) return;
+
+  // Stored details; a short file keeps what it gave and leaves the boxes.
+  session.CustName = first;
+  if (lines->size() < 2) return;
+  session.Location = (*lines)[1];
+  if (lines->size() < 3) return;
+  session.PhoneNo = (*lines)[2];
+  windows.fillBoxes();
+}
+
+void ChangeUserData(Session& session, SelectionState& state, Services& services, const UserDataWindows& windows) {
+  // A file that cannot be reset is consulted as it stands.
+  writeLines(programFile(services, kUserDataName), {kUserDataEmpty});
+  GetUserData(session, state, services, windows);
+}
+
+}  // namespace korvash

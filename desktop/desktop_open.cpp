@@ -1,0 +1,357 @@
+#include "desktop/desktop_open.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "sheet/sheet_filler.h"
+#include "core/job/services.h"
+
+extern char** environ;
+
+namespace korvash {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFormDataType = "application/vnd.fdf";
+constexpr const char* kPdfType = "application/pdf";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string> Split(const std::string& list, char separator) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(separator, start), list.size());
+    if (end > start) out.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The folders that hold desktop entries, most personal first.
+std::vector<fs::path> ApplicationFolders() {
+  std::vector<fs::path> out;
+  std::string home = Env("XDG_DATA_HOME");
+  if (home.empty() && !Env("HOME").empty()) home = Env("HOME") + "/.local/share";
+  if (!home.empty()) out.push_back(fs::path(home) / "applications");
+  std::string dirs = Env("XDG_DATA_DIRS");
+  if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
+  for (const auto& dir : Split(dirs, ':')) out.push_back(fs::path(dir) / "applications");
+  return out;
+}
+
+// An entry id "vendor-app.desktop" may also live as "vendor/app.desktop".
+std::optional<fs::path> FindDesktopEntry(const std::string& id) {
+  for (const auto& folder : ApplicationFolders()) {
+    std::vector<std::string> candidates{id};
+    for (size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
+      std::string nested = id;
+      nested[dash] = '/';
+      candidates.push_back(nested);
+    }
+    for (const auto& candidate : candidates) {
+      std::error_code ec;
+      if (fs::is_regular_file(folder / candidate, ec)) return folder / candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ExecLine(const fs::path& entry) {
+  std::ifstream in(entry);
+  std::string line;
+  bool inMainGroup = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') {
+      inMainGroup = line == "[Desktop Entry]";
+      continue;
+    }
+    if (inMainGroup && line.rfind("Exec", 0) == 0) {
+      const auto eq = line.find('=');
+      if (eq != std::string::npos && Trim(line.substr(4, eq - 4)).empty()) return Trim(line.substr(eq + 1));
+    }
+  }
+  return {};
+}
+
+// Resolves the string escapes of a desktop entry value (\s \n \t \r \\).
+std::string UnescapeValue(const std::string& value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char next = value[i + 1];
+      const char* from = "sntr\\";
+      const char* to = " \n\t\r\\";
+      if (const char* hit = std::strchr(from, next); hit && next != '\0') {
+        out.push_back(to[hit - from]);
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(value[i]);
+  }
+  return out;
+}
+
+std::string FindProgram(const std::string& name) {
+  auto runnable = [](const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string::npos) return runnable(name) ? name : std::string();
+  std::string path = Env("PATH");
+  if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  for (const auto& dir : Split(path, ':'))
+    if (runnable(fs::path(dir) / name)) return (fs::path(dir) / name).string();
+  return {};
+}
+
+std::vector<char*> ArgumentPointers(std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  for (auto& a : argv) out.push_back(a.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Runs a program to its end and returns what it wrote on standard output;
+// nothing when it could not be run or failed.
+std::optional<std::string> RunAndRead(std::vector<std::string> argv) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  auto pointers = ArgumentPointers(argv);
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+int Start(DesktopSystem& system, const std::string& desktopEntry, const std::string& file) {
+  return system.startDetached(LaunchArguments(desktopEntry, file)) ? kOpenStarted : kOpenLaunchFailed;
+}
+
+std::string MimeTypeOf(const fs::path& path) {
+  const std::string extension = Lower(path.extension().string());
+  if (extension == ".fdf") return kFormDataType;
+  if (extension == ".pdf") return kPdfType;
+  return {};
+}
+
+int FillFailureCode(FillStatus status) {
+  switch (status) {
+    case FillStatus::DataFileMissing:
+    case FillStatus::FormMissing: return kOpenFileNotFound;
+    case FillStatus::WriteFailed: return kOpenAccessDenied;
+    case FillStatus::DataFileUnreadable:
+    case FillStatus::FormUnreadable:
+    case FillStatus::Filled: break;
+  }
+  return kOpenBadFormat;
+}
+
+}  // namespace
+
+std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file) {
+  const std::string line = UnescapeValue(exec);
+  struct Word {
+    std::string text;
+    bool quoted = false;
+  };
+  std::vector<Word> words;
+  bool inWord = false, inQuotes = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (!inQuotes && (c == ' ' || c == '\t' || c == '\n')) {
+      inWord = false;
+      continue;
+    }
+    if (!inWord) {
+      words.emplace_back();
+      inWord = true;
+    }
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      words.back().quoted = true;
+      continue;
+    }
+    if (inQuotes && c == '\\' && i + 1 < line.size() && std::strchr("\"`$\\", line[i + 1]) && line[i + 1] != '\0') {
+      words.back().text.push_back(line[++i]);
+      continue;
+    }
+    words.back().text.push_back(c);
+  }
+
+  std::vector<std::string> argv;
+  bool fileGiven = false;
+  for (const auto& word : words) {
+    std::string arg;
+    bool onlyCodes = true;
+    for (size_t i = 0; i < word.text.size(); ++i) {
+      if (word.text[i] != '%' || i + 1 >= word.text.size()) {
+        arg.push_back(word.text[i]);
+        onlyCodes = false;
+        continue;
+      }
+      const char code = word.text[++i];
+      if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+        arg += file;
+        fileGiven = true;
+        onlyCodes = false;
+      } else if (code == '%') {
+        arg.push_back('%');
+        onlyCodes = false;
+      }
+      // Icon, name, entry location and the deprecated codes are dropped.
+    }
+    if (!arg.empty() || word.quoted || !onlyCodes) argv.push_back(arg);
+  }
+  if (!argv.empty() && !fileGiven) argv.push_back(file);
+  return argv;
+}
+
+std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file) {
+  // An entry id never holds a folder; anything else is not looked up.
+  if (desktopEntry.find('/') == std::string::npos && !desktopEntry.empty()) {
+    if (const auto entry = FindDesktopEntry(desktopEntry)) {
+      auto argv = ExecArguments(ExecLine(*entry), file);
+      if (!argv.empty()) return argv;
+    }
+  }
+  return {"xdg-open", file};
+}
+
+std::string XdgDesktopSystem::defaultApplication(const std::string& mimeType) {
+  const auto answer = RunAndRead({"xdg-mime", "query", "default", mimeType});
+  return answer ? Trim(*answer) : std::string();
+}
+
+bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argvIn) {
+  if (argvIn.empty()) return false;
+  const std::string program = FindProgram(argvIn[0]);
+  if (program.empty()) return false;
+  // Everything the children use is prepared before fork: after it, only
+  // async-signal-safe calls are allowed in a threaded program.
+  std::vector<std::string> argv = argvIn;
+  auto pointers = ArgumentPointers(argv);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+
+  // Double fork: the middle child starts the viewer in a session of its own
+  // and leaves at once, so the viewer is adopted by init, never waited for
+  // and never left as a zombie. The viewer reports a failed exec through the
+  // pipe; a successful exec closes it.
+  const pid_t middle = fork();
+  if (middle < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (middle == 0) {
+    close(report[0]);
+    setsid();
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+      const int devNull = open("/dev/null", O_RDONLY);
+      if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+      execve(program.c_str(), pointers.data(), environ);
+      const int error = errno;
+      (void)!write(report[1], &error, sizeof error);
+      _exit(127);
+    }
+    if (viewer < 0) {
+      const int error = errno;
+      (void)!write(report[1], &error, sizeof error);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t n;
+  do n = read(report[0], &error, sizeof error);
+  while (n < 0 && errno == EINTR);
+  close(report[0]);
+  return n == 0;
+}
+
+int OpenDocumentOnDesktop(const std::string& path) {
+  XdgDesktopSystem system;
+  return OpenDocumentOnDesktop(path, system);
+}
+
+int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system) {
+  const fs::path document(path);
+  const fs::path folder = document.has_parent_path() ? document.parent_path() : fs::path(".");
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return kOpenPathNotFound;
+  if (!fs::is_regular_file(document, ec)) return kOpenFileNotFound;
+
+  fs::path target = document;
+  const std::string type = MimeTypeOf(document);
+  if (type == kFormDataType) {
+    // A viewer that imports form data files fills the form itself.
+    const std::string formDataViewer = system.defaultApplication(kFormDataType);
+    if (!formDataViewer.empty()) return Start(system, formDataViewer, path);
+    target = folder / kFilledSheetName;
+    std::string error;
+    const FillStatus status = FillSheet(path, target.string(), error);
+    if (status != FillStatus::Filled) return FillFailureCode(status);
+  }
+  const std::string targetType = MimeTypeOf(target);
+  const std::string viewer = targetType.empty() ? std::string() : system.defaultApplication(targetType);
+  if (viewer.empty()) return kOpenNoAssociation;
+  return Start(system, viewer, target.string());
+}
+
+}  // namespace korvash

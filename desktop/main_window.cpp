@@ -1,0 +1,302 @@
+#include "desktop/main_window.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLayout>
+#include <QShowEvent>
+
+#include "core/front/batch.h"
+#include "core/front/front_rules.h"
+#include "core/front/job_start.h"
+#include "desktop/session_dialogs.h"
+#include "core/files/session_file.h"
+#include "core/files/user_data.h"
+#include "desktop/user_data_window.h"
+#include "desktop/welcome_window.h"
+#include "core/engine/selection_run.h"
+#include "core/catalogue/tube_catalogue.h"
+#include "desktop/ds_data_window.h"
+#include "desktop/entry_widgets.h"
+#include "desktop/field_filters.h"
+#include "desktop/motor_data_window.h"
+#include "core/entry/numeric_entry.h"
+#include "desktop/qt_look.h"
+
+namespace korvash {
+namespace {
+
+// A text box selects this much of its text when it receives the focus.
+constexpr int kSelectLength = 500;
+
+// Focus that leaves for a message box, another window, a menu or a list
+// popup has not left the field: the user is still in it when they return.
+bool leavesTheField(const QFocusEvent& event) {
+  switch (event.reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+      return false;
+    default:
+      return true;
+  }
+}
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& services, QWidget* parent)
+    : QMainWindow(parent), session_(session), state_(state), services_(services) {
+  look::initResources();
+  ui.setupUi(this);
+  look::setProgramIcon(this);
+  look::setPointSize(ui.centralwidget, 8.25);
+  look::setPointSize(ui.chkNolockout, 9.75);
+  look::fitCaptions(ui.centralwidget);
+  // The controls stand where the design puts them, so the window keeps its size.
+  ui.centralwidget->setFixedSize(652, 546);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // No completion: the list entries would otherwise be typed ahead into the
+  // box, and the one-marker rule would then refuse the user's own marker.
+  makePlainEditable(ui.cboSF);
+
+  const auto moveOn = [this] { services_.focusNextField(); };
+  for (QWidget* box : {ui.txtCustName, ui.txtLocation, ui.txtPhoneNo, ui.txtCustPO}) {
+    attachKeys(box, KeyFamily::MoveOn, services_, moveOn);
+  }
+  attachKeys(ui.txtQuantity, KeyFamily::Whole, services_, moveOn);
+  attachKeys(ui.cboSF, KeyFamily::Decimal, services_, moveOn);
+  // A label's access key passes over the service factor while it is closed.
+  passAccessKeys(this);
+  // Focus decides the name, the service factor, the text selection and the
+  // two done flags.
+  for (QWidget* control : {static_cast<QWidget*>(ui.txtCustName), static_cast<QWidget*>(ui.txtLocation),
+                           static_cast<QWidget*>(ui.txtPhoneNo), static_cast<QWidget*>(ui.txtCustPO),
+                           static_cast<QWidget*>(ui.txtQuantity), static_cast<QWidget*>(ui.cboSF),
+                           static_cast<QWidget*>(ui.cmdMotorData), static_cast<QWidget*>(ui.cmdDriveSData)}) {
+    control->installEventFilter(this);
+  }
+
+  connect(ui.txtLocation, &QLineEdit::textChanged, this, [this](const QString& text) { session_.Location = text.toStdString(); });
+  connect(ui.txtPhoneNo, &QLineEdit::textChanged, this, [this](const QString& text) { session_.PhoneNo = text.toStdString(); });
+  connect(ui.txtCustPO, &QLineEdit::textChanged, this, [this](const QString& text) { session_.CustPO = text.toStdString(); });
+  connect(ui.txtQuantity, &QLineEdit::textChanged, this, [this] { quantityChanged(); });
+  connect(ui.chkRFQ, &QCheckBox::toggled, this, [this](bool checked) { session_.RFQ = checked; });
+  connect(ui.chkNolockout, &QCheckBox::toggled, this, [this](bool checked) { state_.NoLockout = checked; });
+  connect(ui.cmdMotorData, &QPushButton::clicked, this, [this] { motorDataSequence(); });
+  connect(ui.cmdDriveSData, &QPushButton::clicked, this, [this] { driveDataSequence(); });
+  connect(ui.cmdSelectDS, &QPushButton::clicked, this, [this] { selectDriveshaft(); });
+  connect(ui.cmdTestCases, &QPushButton::clicked, this, [this] { RunTestCases(); });
+  connect(ui.mnuSave, &QAction::triggered, this, [this] { SaveSession(); });
+  connect(ui.mnuOpen, &QAction::triggered, this, [this] { OpenSession(); });
+  connect(ui.mnuUserData, &QAction::triggered, this, [this] { ChangeUserData(); });
+  connect(ui.mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
+
+  // The welcome window shows the version; the job starts once it has gone.
+  session_.VersionText = BuildVersionText(services_.programVersion());
+  {
+    WelcomeForm welcome(session_.VersionText);
+    welcome.exec();
+  }
+  StartFreshJob(session_, state_, services_);
+
+  layout()->activate();
+  look::centreOnScreen(this);
+}
+
+void frmFrontGUI::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (loaded_ || event->spontaneous()) return;
+  loaded_ = true;
+  load();
+}
+
+void frmFrontGUI::load() {
+  setWindowTitle(qt(MainCaption(session_.VersionText)));
+  CheckDecimalMarker(session_, services_);
+
+  ui.cboSF->clear();
+  for (const std::string& factor : ServiceFactorList(session_.CommaDecimal)) ui.cboSF->addItem(qt(factor));
+
+  // Setting the texts runs the change handlers, which write the same values
+  // back; the name box has none.
+  ui.txtCustName->setText(qt(session_.CustName));
+  ui.txtLocation->setText(qt(session_.Location));
+  ui.txtPhoneNo->setText(qt(session_.PhoneNo));
+  ui.txtCustPO->setText(qt(session_.CustPO));
+  const LocaleMarkers markers = services_.localeMarkers();
+  ui.txtQuantity->setText(session_.Quantity > 0 ? qt(NumberToText(session_.Quantity, markers)) : QString());
+  ui.chkRFQ->setChecked(session_.RFQ);
+  ui.MotorDataCheck->setVisible(session_.MotorDataDone);
+  ui.DSDataCheck->setVisible(session_.DSDataDone);
+
+  PrepareOpenedJob(session_, state_);
+  ui.cboSF->setEditText(qt(ServiceFactorText(session_.ServiceFactor, markers)));
+
+  if (!session_.UserDataChecked) GetUserData();
+}
+
+bool frmFrontGUI::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) focusEntered(watched);
+  if (event->type() == QEvent::FocusOut && leavesTheField(*static_cast<QFocusEvent*>(event))) focusLeft(watched);
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmFrontGUI::focusEntered(QObject* control) {
+  if (control == ui.cmdMotorData) {
+    motorButtonFocused();
+  } else if (control == ui.cmdDriveSData) {
+    driveButtonFocused();
+  } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
+    box->setSelection(0, std::min<int>(kSelectLength, static_cast<int>(box->text().size())));
+  }
+}
+
+void frmFrontGUI::focusLeft(QObject* control) {
+  if (control == ui.txtCustName) custNameLeft();
+  if (control == ui.cboSF) serviceFactorLeft();
+}
+
+void frmFrontGUI::custNameLeft() {
+  const QString name = ui.txtCustName->text();
+  const bool phrase = name == QLatin1String(kTestPhrase);
+  ui.cmdTestCases->setVisible(phrase);
+  ui.cmdTestCases->setEnabled(phrase);
+  session_.CustName = name.toStdString();
+}
+
+void frmFrontGUI::serviceFactorLeft() {
+  const LocaleMarkers markers = services_.localeMarkers();
+  if (const auto value = LocaleToNumber(ui.cboSF->currentText().toStdString(), markers)) {
+    session_.ServiceFactor = *value;
+  } else {
+    // An empty or unreadable box keeps the last service factor, and shows it.
+    ui.cboSF->setEditText(qt(NumberToText(session_.ServiceFactor, markers)));
+  }
+}
+
+void frmFrontGUI::quantityChanged() {
+  if (const auto quantity = QuantityFromText(ui.txtQuantity->text().toStdString(), services_)) {
+    session_.Quantity = *quantity;
+  }
+}
+
+void frmFrontGUI::motorDataSequence() {
+  {
+    frmMotorData window(session_, services_, this);
+    window.exec();
+  }
+  // The motor window may have raised the service factor (starts per day).
+  const LocaleMarkers markers = services_.localeMarkers();
+  const auto shown = LocaleToNumber(ui.cboSF->currentText().toStdString(), markers);
+  if (!shown || *shown != session_.ServiceFactor) {
+    ui.cboSF->setEditText(qt(NumberToText(session_.ServiceFactor, markers)));
+  }
+  showServiceFactorState();
+  focusReturnsTo(ui.cmdMotorData);
+}
+
+void frmFrontGUI::focusReturnsTo(QWidget* button) {
+  // When a data window closes the focus comes back to the button that opened
+  // it, whose focus handler decides the done flag and the check mark. Not
+  // every platform hands the focus back by itself (no window manager, an
+  // offscreen test), so the window takes it back and decides at once; a
+  // focus event that follows decides the same again.
+  activateWindow();
+  button->setFocus(Qt::ActiveWindowFocusReason);
+  focusEntered(button);
+}
+
+void frmFrontGUI::showServiceFactorState() {
+  setFieldOpen(ui.cboSF, !session_.SFForced);
+  // The forced value stays readable on the grey: dark grey, not the faint
+  // default of disabled text.
+  QPalette palette = ui.cboSF->palette();
+  palette.setColor(QPalette::Disabled, QPalette::Text, look::kGreyText);
+  ui.cboSF->setPalette(palette);
+}
+
+void frmFrontGUI::driveDataSequence() {
+  {
+    frmDSData window(session_, services_, this);
+    window.exec();
+  }
+  focusReturnsTo(ui.cmdDriveSData);
+}
+
+void frmFrontGUI::motorButtonFocused() {
+  session_.MotorDataDone = MotorDataComplete(session_);
+  ui.MotorDataCheck->setVisible(session_.MotorDataDone);
+}
+
+void frmFrontGUI::driveButtonFocused() {
+  session_.DSDataDone = DSDataComplete(session_);
+  ui.DSDataCheck->setVisible(session_.DSDataDone);
+}
+
+void frmFrontGUI::selectDriveshaft() {
+  SelectDriveshaft(session_, state_, services_, ui.txtCustPO->text().toStdString(),
+                   ui.txtPhoneNo->text().toStdString());
+}
+
+void frmFrontGUI::showAbout() {
+  WelcomeForm about(session_.VersionText, this);
+  about.exec();
+}
+
+// Session files: "&Save Current Session". The command, not the dialog, adds
+// the ".dsd" extension.
+void frmFrontGUI::SaveSession() {
+  {
+    frmSaveDialog dialog(session_, services_, this);
+    dialog.exec();
+  }
+  if (session_.SessionFile.empty()) return;
+  korvash::SaveSession(session_, session_.SessionFile, services_);
+}
+
+// Session files: "&Open Previous Session"; ends by running load() again.
+void frmFrontGUI::OpenSession() {
+  {
+    frmDialog dialog(session_, services_, this);
+    dialog.exec();
+  }
+  // The refresh keeps the opened job's customer fields; also after a cancel,
+  // so a later refresh never asks about the user data.
+  session_.UserDataChecked = true;
+  if (session_.SessionFile.empty()) return;
+  // OK with no file selected returns the folder alone: nothing to read, and
+  // the window is refreshed all the same.
+  if (session_.SessionFile.back() != '/') korvash::OpenSession(session_, session_.SessionFile, services_);
+  load();
+}
+
+UserDataWindows frmFrontGUI::userDataWindows() {
+  return {[this] {
+            frmUserData window(session_, this);
+            window.exec();
+          },
+          [this] {
+            // The name box has no change handler; the other two write the
+            // same values back into the job.
+            ui.txtCustName->setText(qt(session_.CustName));
+            ui.txtLocation->setText(qt(session_.Location));
+            ui.txtPhoneNo->setText(qt(session_.PhoneNo));
+          }};
+}
+
+// The user data file, consulted by the load while no session file has been
+// opened.
+void frmFrontGUI::GetUserData() { korvash::GetUserData(session_, state_, services_, userDataWindows()); }
+
+// "Change User Data": resets the user data file and consults it again.
+void frmFrontGUI::ChangeUserData() { korvash::ChangeUserData(session_, state_, services_, userDataWindows()); }
+
+// The batch test harness behind the hidden test button: the hidden-mode codes
+// come from the boxes as they stand.
+void frmFrontGUI::RunTestCases() {
+  RunProgramTesting(session_, state_, services_, ui.txtCustPO->text().toStdString(),
+                    ui.txtPhoneNo->text().toStdString());
+}
+
+}  // namespace korvash

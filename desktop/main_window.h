@@ -1,0 +1,64 @@
+#pragma once
+// The program's start window: the customer part of the job, the buttons that
+// open the two data windows and start the selection, and the menus. It lives
+// as long as the program; closing it ends the program without saving.
+
+#include <QMainWindow>
+#include <optional>
+
+#include "core/files/user_data.h"
+#include "core/job/session.h"
+#include "core/job/services.h"
+#include "ui_main_window.h"
+
+namespace korvash {
+
+class frmFrontGUI : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the version text, shows the welcome window until it closes and puts
+  // the unit defaults into the job record.
+  frmFrontGUI(Session& session, SelectionState& state, Services& services, QWidget* parent = nullptr);
+
+  // Makes the window show what the job record holds. Runs when the window is
+  // first shown, and again after a session file has been opened.
+  void load();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The session files, the user data file and the batch test harness enter
+  // the window here.
+  void SaveSession();
+  void OpenSession();
+  void GetUserData();
+  void ChangeUserData();
+  void RunTestCases();
+  UserDataWindows userDataWindows();
+
+  void focusEntered(QObject* control);
+  void focusLeft(QObject* control);
+
+  void custNameLeft();
+  void serviceFactorLeft();
+  void quantityChanged();
+  void motorDataSequence();
+  void driveDataSequence();
+  void motorButtonFocused();
+  void driveButtonFocused();
+  void selectDriveshaft();
+  void showAbout();
+  void showServiceFactorState();
+  void focusReturnsTo(QWidget* button);
+
+  Ui::frmFrontGUI ui;
+  Session& session_;
+  SelectionState& state_;
+  Services& services_;
+  bool loaded_ = false;
+};
+
+}  // namespace korvash

@@ -1,0 +1,84 @@
+#include "desktop/qt_look.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+// Outside any namespace: the macro declares the registration function.
+static void registerProgramResources() { Q_INIT_RESOURCE(korvash); }
+
+namespace korvash::look {
+namespace {
+
+// Narrowest stretch a caption may get before it is left to be cut off.
+constexpr int kNarrowestStretch = 60;
+
+QString withoutMnemonic(QString text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') text.remove(i, 1);  // "&&" keeps one ampersand
+  }
+  return text;
+}
+
+// Narrows the widget's font until the caption fits the given width. Widths
+// scale with the stretch, so the first guess is nearly always the answer; each
+// further try loads another font, which is what makes trying costly.
+void fitWidth(QWidget* widget, const QString& caption, int available) {
+  const QString text = withoutMnemonic(caption);
+  QFont font = widget->font();
+  const int needed = QFontMetrics(font).horizontalAdvance(text);
+  if (needed <= available || available <= 0) return;
+  for (int stretch = 100 * available / needed; stretch >= kNarrowestStretch; --stretch) {
+    font.setStretch(stretch);
+    if (QFontMetrics(font).horizontalAdvance(text) <= available) break;
+  }
+  widget->setFont(font);
+}
+
+}  // namespace
+
+void initResources() {
+  static const bool done = (registerProgramResources(), true);
+  (void)done;
+}
+
+void setPointSize(QWidget* widget, double points) {
+  QFont font = widget->font();
+  font.setPointSizeF(points);
+  widget->setFont(font);
+}
+
+void fitCaptions(QWidget* window) {
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->wordWrap()) continue;
+    fitWidth(label, label->text(), label->contentsRect().width() - 2 * label->margin());
+  }
+  for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+    if (box->text().isEmpty()) continue;
+    const QStyle* style = box->style();
+    const int indicator =
+        style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+        style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    fitWidth(box, box->text(), box->width() - indicator - 2);
+  }
+}
+
+void centreOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window->move(frame.topLeft());
+}
+
+void setProgramIcon(QWidget* window) {
+  initResources();
+  window->setWindowIcon(QIcon(QStringLiteral(":/korvash/icon.svg")));
+}
+
+}  // namespace korvash::look

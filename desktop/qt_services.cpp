@@ -1,0 +1,92 @@
+#include "desktop/qt_services.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+
+#include "desktop/weights_window.h"
+#include "desktop/manual_selection_window.h"
+#include "korvash_version.h"
+#include "desktop/desktop_open.h"
+
+namespace korvash {
+namespace {
+
+// Callers break lines with carriage return and line feed, or a lone carriage
+// return; the message box breaks on line feeds.
+QString messageText(const std::string& text) {
+  QString result = QString::fromStdString(text);
+  result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  result.replace(u'\r', u'\n');
+  return result;
+}
+
+QMessageBox::Icon boxIcon(Icon icon) {
+  switch (icon) {
+    case Icon::Information:
+      return QMessageBox::Information;
+    case Icon::Warning:
+      return QMessageBox::Warning;
+    case Icon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+int QtServices::showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title) {
+  const QString caption = QString::fromStdString(title.empty() ? std::string(kProgramTitle) : title);
+  const auto standard = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+  QMessageBox box(boxIcon(icon), caption, messageText(text), standard, QApplication::activeWindow());
+  // Texts may carry what the user typed; it is shown as typed, never as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+  if (buttons == Buttons::Ok) return kAnswerOk;
+  // Closing a question without a button counts as No, its escape button.
+  return box.standardButton(box.clickedButton()) == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
+}
+
+std::optional<int> QtServices::showManualSelection(const Session& session) {
+  frmManualSelection window(session, QApplication::activeWindow());
+  window.exec();
+  return window.choice();
+}
+
+void QtServices::showWeights(const WeightTableData& table) {
+  frmWeightWKK window(table, localeMarkers(), QApplication::activeWindow());
+  window.exec();
+}
+
+void QtServices::beep() { QApplication::beep(); }
+
+void QtServices::focusNextField() {
+  // Exactly what Tab does in the window that has the focus, tab order,
+  // hidden and disabled controls and all.
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return;
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  QCoreApplication::sendEvent(focus, &tab);
+}
+
+std::string QtServices::programFolder() const { return QCoreApplication::applicationDirPath().toStdString(); }
+
+ProgramVersion QtServices::programVersion() const {
+  return {build::kVersionMajor, build::kVersionMinor, build::kVersionPatch};
+}
+
+std::string QtServices::todayText() const {
+  return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+}
+
+LocaleMarkers QtServices::localeMarkers() const {
+  const QLocale locale;
+  return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
+}
+
+int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path); }
+
+}  // namespace korvash

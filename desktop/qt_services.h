@@ -1,0 +1,24 @@
+#pragma once
+// The services over Qt for the desktop program: modal message boxes, the
+// manual selection and weights windows, the beep, Enter moving on like Tab, the
+// program folder and version, today's date and the locale's number markers.
+
+#include "core/job/services.h"
+
+namespace korvash {
+
+class QtServices : public Services {
+ public:
+  int showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title = {}) override;
+  std::optional<int> showManualSelection(const Session& session) override;
+  void showWeights(const WeightTableData& table) override;
+  void beep() override;
+  void focusNextField() override;
+  std::string programFolder() const override;
+  ProgramVersion programVersion() const override;
+  std::string todayText() const override;
+  LocaleMarkers localeMarkers() const override;
+  int openDocument(const std::string& path) override;
+};
+
+}  // namespace korvash

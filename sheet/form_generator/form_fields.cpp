@@ -1,0 +1,115 @@
+#include "sheet/form_generator/form_fields.h"
+
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+namespace korvash::sheet {
+namespace {
+
+constexpr int kMultilineFlag = 1 << 12;
+constexpr int kPrintFlag = 1 << 2;
+
+std::string Number(double v) {
+  std::ostringstream out;
+  out.precision(6);
+  out << v;
+  return out.str();
+}
+
+QPDFObjectHandle WidgetRect(const Rect& r) {
+  // The layout measures from the top of the page, PDF from the bottom.
+  return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+      QPDFObjectHandle::newReal(r.x, 2), QPDFObjectHandle::newReal(kPageHeight - r.y - r.h, 2),
+      QPDFObjectHandle::newReal(r.x + r.w, 2), QPDFObjectHandle::newReal(kPageHeight - r.y, 2)});
+}
+
+// An empty appearance, so that the blank form prints the same in every viewer.
+QPDFObjectHandle BlankAppearance(QPDF& pdf, const Rect& r) {
+  auto stream = pdf.newStream("/Tx BMC\nEMC\n");
+  auto dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 " + Number(r.w) + " " + Number(r.h) + "]"));
+  dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+  auto ap = QPDFObjectHandle::newDictionary();
+  ap.replaceKey("/N", stream);
+  return ap;
+}
+
+}  // namespace
+
+void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicodeFont) {
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  if (static_cast<int>(pages.size()) != kPageCount) throw std::runtime_error("the painted sheet has the wrong page count");
+
+  auto helvetica = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  auto fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey(kFieldFontResource, helvetica);
+  fonts.replaceKey(kUnicodeFontResource, unicodeFont);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+
+  auto acroForm = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  acroForm.replaceKey("/Fields", QPDFObjectHandle::newArray());
+  acroForm.replaceKey("/DR", resources);
+  acroForm.replaceKey("/DA", QPDFObjectHandle::newString(std::string(kFieldFontResource) + " 9 Tf 0 g"));
+  pdf.getRoot().replaceKey("/AcroForm", acroForm);
+  QPDFAcroFormDocumentHelper form(pdf);
+
+  // Widgets grouped by field name, in the order the names first appear.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<const FieldBox*>> widgets;
+  for (const auto& box : layout.fields) {
+    if (widgets[box.name].empty()) order.push_back(box.name);
+    widgets[box.name].push_back(&box);
+  }
+
+  for (const auto& name : order) {
+    const auto& boxes = widgets[name];
+    const FieldBox& first = *boxes.front();
+    auto field = QPDFObjectHandle::newDictionary();
+    field.replaceKey("/FT", QPDFObjectHandle::newName("/Tx"));
+    field.replaceKey("/T", QPDFObjectHandle::newUnicodeString(name));
+    field.replaceKey("/DA", QPDFObjectHandle::newString(std::string(kFieldFontResource) + " " +
+                                                        Number(first.fontSize) + " Tf 0 g"));
+    field.replaceKey("/Q", QPDFObjectHandle::newInteger(static_cast<int>(first.align)));
+    if (first.multiline) field.replaceKey("/Ff", QPDFObjectHandle::newInteger(kMultilineFlag));
+    field = pdf.makeIndirectObject(field);
+
+    auto kids = QPDFObjectHandle::newArray();
+    for (const FieldBox* box : boxes) {
+      // A single widget is merged into its field; several hang below it.
+      auto widget = boxes.size() == 1 ? field : pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      widget.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+      widget.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+      widget.replaceKey("/Rect", WidgetRect(box->rect));
+      widget.replaceKey("/F", QPDFObjectHandle::newInteger(kPrintFlag));
+      widget.replaceKey("/P", pages[box->page].getObjectHandle());
+      widget.replaceKey("/AP", BlankAppearance(pdf, box->rect));
+      if (box->fontSize != first.fontSize || box->align != first.align) {
+        widget.replaceKey("/DA", QPDFObjectHandle::newString(std::string(kFieldFontResource) + " " +
+                                                             Number(box->fontSize) + " Tf 0 g"));
+        widget.replaceKey("/Q", QPDFObjectHandle::newInteger(static_cast<int>(box->align)));
+      }
+      if (boxes.size() > 1) {
+        widget.replaceKey("/Parent", field);
+        kids.appendItem(widget);
+      }
+      auto page = pages[box->page].getObjectHandle();
+      if (!page.getKey("/Annots").isArray()) page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+      page.getKey("/Annots").appendItem(widget);
+    }
+    if (boxes.size() > 1) field.replaceKey("/Kids", kids);
+    form.addFormField(QPDFFormFieldObjectHelper(field));
+  }
+}
+
+}  // namespace korvash::sheet

@@ -1,0 +1,166 @@
+#include "sheet/sheet_font.h"
+
+#include <memory>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QUtil.hh>
+
+namespace korvash {
+namespace {
+
+unsigned Code(const std::string& bytes) {
+  unsigned v = 0;
+  for (unsigned char b : bytes) v = (v << 8) | b;
+  return v;
+}
+
+// The first code point of a UTF-16BE destination string of a ToUnicode map.
+char32_t FirstCodePoint(const std::string& utf16) {
+  const std::u32string points = Utf8ToCodePoints(QUtil::utf16_to_utf8(utf16));
+  return points.empty() ? 0 : points.front();
+}
+
+// Reads the bfchar and bfrange sections of a ToUnicode CMap into a
+// character-to-glyph map. Where several glyphs claim one character the first
+// wins, as a viewer extracting text would read it.
+void ReadToUnicode(const std::string& cmap, std::unordered_map<char32_t, unsigned>& glyphs) {
+  auto input = std::make_shared<BufferInputSource>("ToUnicode", cmap);
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  auto next = [&] { return tokenizer.readToken(input, "ToUnicode", true); };
+  enum class Section { None, Char, Range } section = Section::None;
+  std::vector<QPDFTokenizer::Token> pending;
+  for (auto token = next(); token.getType() != QPDFTokenizer::tt_eof; token = next()) {
+    const auto type = token.getType();
+    if (type == QPDFTokenizer::tt_bad) return;
+    if (type == QPDFTokenizer::tt_word) {
+      const std::string& word = token.getValue();
+      if (word == "beginbfchar") section = Section::Char;
+      else if (word == "beginbfrange") section = Section::Range;
+      else if (word == "endbfchar" || word == "endbfrange") section = Section::None;
+      pending.clear();
+      continue;
+    }
+    if (section == Section::None) continue;
+    if (type == QPDFTokenizer::tt_array_open) {
+      // bfrange with one destination per code: <lo> <hi> [<d0> <d1> ...]
+      if (section != Section::Range || pending.size() != 2) return;
+      unsigned code = Code(pending[0].getValue());
+      for (auto item = next(); item.getType() == QPDFTokenizer::tt_string; item = next(), ++code)
+        glyphs.emplace(FirstCodePoint(item.getValue()), code);
+      pending.clear();
+      continue;
+    }
+    if (type != QPDFTokenizer::tt_string) continue;
+    pending.push_back(token);
+    if (section == Section::Char && pending.size() == 2) {
+      glyphs.emplace(FirstCodePoint(pending[1].getValue()), Code(pending[0].getValue()));
+      pending.clear();
+    } else if (section == Section::Range && pending.size() == 3) {
+      const unsigned lo = Code(pending[0].getValue()), hi = Code(pending[1].getValue());
+      const char32_t first = FirstCodePoint(pending[2].getValue());
+      for (unsigned code = lo; code <= hi && code - lo < 0x10000; ++code) glyphs.emplace(first + (code - lo), code);
+      pending.clear();
+    }
+  }
+}
+
+// /W: runs of "first [w w ...]" and "first last w".
+void ReadWidths(QPDFObjectHandle w, std::unordered_map<unsigned, double>& widths) {
+  if (!w.isArray()) return;
+  const int n = w.getArrayNItems();
+  for (int i = 0; i + 1 < n;) {
+    auto first = w.getArrayItem(i);
+    auto second = w.getArrayItem(i + 1);
+    if (!first.isInteger()) return;
+    const auto start = static_cast<unsigned>(first.getIntValue());
+    if (second.isArray()) {
+      const int m = second.getArrayNItems();
+      for (int k = 0; k < m; ++k)
+        if (second.getArrayItem(k).isNumber()) widths[start + k] = second.getArrayItem(k).getNumericValue();
+      i += 2;
+    } else {
+      if (i + 2 >= n || !second.isInteger() || !w.getArrayItem(i + 2).isNumber()) return;
+      const auto end = static_cast<unsigned>(second.getIntValue());
+      const double width = w.getArrayItem(i + 2).getNumericValue();
+      for (unsigned g = start; g <= end && g - start < 0x10000; ++g) widths[g] = width;
+      i += 3;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<SheetFont> SheetFont::FromPdfFont(QPDFObjectHandle font, std::string& error) {
+  if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type0") ||
+      !font.getKey("/Encoding").isNameAndEquals("/Identity-H")) {
+    error = "the form's value font is not a composite Identity-H font";
+    return std::nullopt;
+  }
+  auto descendants = font.getKey("/DescendantFonts");
+  auto cid = descendants.isArray() && descendants.getArrayNItems() == 1 ? descendants.getArrayItem(0)
+                                                                         : QPDFObjectHandle::newNull();
+  auto toUnicode = font.getKey("/ToUnicode");
+  if (!cid.isDictionary() || !cid.getKey("/Subtype").isNameAndEquals("/CIDFontType2") || !toUnicode.isStream()) {
+    error = "the form's value font lacks its glyph map";
+    return std::nullopt;
+  }
+  auto gidMap = cid.getKey("/CIDToGIDMap");
+  if (gidMap.isStream() || (!gidMap.isNull() && !gidMap.isNameAndEquals("/Identity"))) {
+    error = "the form's value font maps characters through a table this filler does not read";
+    return std::nullopt;
+  }
+  SheetFont result;
+  auto data = toUnicode.getStreamData(qpdf_dl_generalized);
+  ReadToUnicode(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), result.glyphs_);
+  ReadWidths(cid.getKey("/W"), result.widths_);
+  if (cid.getKey("/DW").isNumber()) result.defaultWidth_ = cid.getKey("/DW").getNumericValue();
+  auto descriptor = cid.getKey("/FontDescriptor");
+  if (descriptor.getKey("/Ascent").isNumber()) result.ascent = descriptor.getKey("/Ascent").getNumericValue();
+  if (descriptor.getKey("/Descent").isNumber()) result.descent = descriptor.getKey("/Descent").getNumericValue();
+  if (descriptor.getKey("/CapHeight").isNumber()) result.capHeight = descriptor.getKey("/CapHeight").getNumericValue();
+  if (result.glyphs_.empty()) {
+    error = "the form's value font maps no characters";
+    return std::nullopt;
+  }
+  return result;
+}
+
+unsigned SheetFont::glyphFor(char32_t c) const {
+  const auto it = glyphs_.find(c);
+  return it == glyphs_.end() ? 0 : it->second;
+}
+
+double SheetFont::advance(unsigned glyph) const {
+  const auto it = widths_.find(glyph);
+  return it == widths_.end() ? defaultWidth_ : it->second;
+}
+
+std::u32string Utf8ToCodePoints(const std::string& utf8) {
+  // qpdf's converter already turns malformed UTF-8 into U+FFFD; UTF-16 is then
+  // a short step to code points.
+  const std::string utf16 = QUtil::utf8_to_utf16(utf8);
+  std::u32string out;
+  size_t i = 0;
+  if (utf16.size() >= 2 && static_cast<unsigned char>(utf16[0]) == 0xFE && static_cast<unsigned char>(utf16[1]) == 0xFF)
+    i = 2;
+  auto unit = [&](size_t at) {
+    return static_cast<char32_t>((static_cast<unsigned char>(utf16[at]) << 8) | static_cast<unsigned char>(utf16[at + 1]));
+  };
+  for (; i + 1 < utf16.size(); i += 2) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 3 < utf16.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        out.push_back(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(u);
+  }
+  return out;
+}
+
+}  // namespace korvash

@@ -1,0 +1,338 @@
+// korvash-cli run as a process on small fixtures.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/files/session_file.h"
+#include "core/front/job_start.h"
+#include "core/engine/selection_run.h"
+#include "core/catalogue/tube_catalogue.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/scripted_services.h"
+
+extern char** environ;
+
+namespace korvash {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string binDir() {
+  const char* dir = std::getenv("KORVASH_BIN_DIR");
+  return dir ? dir : "";
+}
+
+// The committed fixtures, by the source folder the build compiles in: a
+// compiler cache that shares objects between clones names sources by relative
+// paths, so __FILE__ would not find them.
+fs::path fixture(const std::string& name) { return fs::path(KORVASH_SOURCE_DIR) / "tests" / "fixtures" / name; }
+
+// Runs korvash-cli with the arguments under the given locale; its standard
+// output and error are collected through files in the folder.
+Result runCli(const test::TempFolder& folder, const std::vector<std::string>& args, const std::string& locale = "C") {
+  const std::string program = binDir() + "/korvash-cli";
+  const std::string outPath = folder.file("cli.out").string();
+  const std::string errPath = folder.file("cli.err").string();
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("LC_", 0) == 0 || entry.rfind("LANG=", 0) == 0 || entry.rfind("LANGUAGE=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  env.push_back("LC_ALL=" + locale);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.str().c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  Result result;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.out = test::readFile(outPath);
+  result.err = test::readFile(errPath);
+  return result;
+}
+
+std::vector<std::string> lines(const std::string& text, const std::string& end = "\r\n") {
+  std::vector<std::string> result;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t next = text.find(end, pos);
+    if (next == std::string::npos) next = text.size();
+    result.push_back(text.substr(pos, next - pos));
+    pos = next + end.size();
+  }
+  return result;
+}
+
+std::string crlf(const std::vector<std::string>& list) {
+  std::string text;
+  for (const auto& line : list) text += line + "\r\n";
+  return text;
+}
+
+// The job fixture with some of its 32 lines replaced (line number, text).
+fs::path jobFile(const test::TempFolder& folder, const std::vector<std::pair<int, std::string>>& changes) {
+  auto job = lines(test::readFile(fixture("cli_job.dsd")));
+  for (const auto& [line, text] : changes) job.at(static_cast<size_t>(line - 1)) = text;
+  const fs::path path = folder.file("job.dsd");
+  test::writeFile(path, crlf(job));
+  return path;
+}
+
+std::string fieldLine(const std::string& fdf, const std::string& tail) {
+  for (const auto& line : lines(fdf)) {
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) return line;
+  }
+  return {};
+}
+
+// The values of a filled PDF form, by field name.
+std::map<std::string, std::string> formValues(const fs::path& pdfPath) {
+  QPDF pdf;
+  pdf.processFile(pdfPath.string().c_str());
+  QPDFAcroFormDocumentHelper form(pdf);
+  std::map<std::string, std::string> values;
+  for (auto& field : form.getFormFields()) values[field.getFullyQualifiedName()] = field.getValueAsString();
+  return values;
+}
+
+TEST(CliUsage, WrongArgumentsGiveTheUsageAndExitCode2) {
+  test::TempFolder folder;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"batch"}, {"batch", "a.csv"}, {"quote", "a.dsd", "out", "extra"}, {"select", "a", "b"}}) {
+    const Result r = runCli(folder, args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("usage: korvash-cli batch INPUT.csv OUTPUT.csv\n", 0), 0u) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST(CliBatch, WritesOneLinePerCaseAndMessagesToStandardError) {
+  test::TempFolder folder;
+  const Result r = runCli(folder, {"batch", fixture("cli_cases.csv").string(), "out.csv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::readFile(folder.file("out.csv")),
+            crlf({"TQ67 275L", "TQ67 275M", "TQ67 275X", "TQ60 275-C.F.", "C.F.275X", "C.F.9900",
+                  "Invalid case: cell 4 (fan speed) is not above 0"}));
+  EXPECT_EQ(r.err,
+            "Power Limit: Contact Tervane Gear Company directly for this application.\n"
+            "Tube Limit: Contact Tervane Gear Company directly for this application.\n"
+            "KORVASH: Please use a . instead of a ,\n");
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST(CliBatch, MissingInputGivesTheHarnessMessageAnEmptyOutputAndExitCode1) {
+  test::TempFolder folder;
+  const Result r = runCli(folder, {"batch", "missing.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "KORVASH: There was an error in reading/writing the files.  Files will close\n"
+            "korvash-cli: cannot read missing.csv: No such file or directory\n");
+  EXPECT_TRUE(fs::is_regular_file(folder.file("out.csv")));
+  EXPECT_EQ(fs::file_size(folder.file("out.csv")), 0u);
+}
+
+TEST(CliBatch, NinthCellRunsTheCasesReadSoFarAndExitsWith1) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("in.csv"), "100,1780,80,8,178,2,\r\n80,1480,80,8,148,2,a,b,c,\r\n100,1780,80,8,178,2,\r\n");
+  const Result r = runCli(folder, {"batch", "in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(test::readFile(folder.file("out.csv")), crlf({"TQ67 275L", "TQ67 275M"}));
+  EXPECT_EQ(r.err,
+            "KORVASH: There was an error in reading/writing the files.  Files will close\n"
+            "korvash-cli: cannot read in.csv: line 2 has more than 8 cells\n");
+}
+
+TEST(CliBatch, OutputThatCannotBeCreatedExitsWith1) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("out.csv"));
+  const Result r = runCli(folder, {"batch", fixture("cli_cases.csv").string(), "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "korvash-cli: cannot write out.csv: Is a directory\n");
+}
+
+TEST(CliBatch, FolderAsInputIsAReadFailure) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("in.csv"));
+  const Result r = runCli(folder, {"batch", "in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("korvash-cli: cannot read in.csv: Is a directory\n"), std::string::npos) << r.err;
+}
+
+TEST(CliQuote, WritesTheQuoteAndShowsThePrintHint) {
+  test::TempFolder folder;
+  const Result r = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "quote"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "KORVASH: Print out the Selection Sheet and Dimension Print and fax to Tervane Gear Company for a quote\n");
+  EXPECT_TRUE(r.out.empty());
+  const std::string fdf = test::readFile(folder.file("quote/KORVASH.fdf"));
+  EXPECT_EQ(fieldLine(fdf, "/T(CriticalSpeed)>>"), "<< /V (2823)/T(CriticalSpeed)>>");
+  EXPECT_EQ(fieldLine(fdf, "/T (PartNum)>>"), "<< /V (TQ67 275L)/T (PartNum)>>");
+  EXPECT_EQ(fieldLine(fdf, "/T (Note1)>>"),
+            "<< /V (1.   Test the system within a range of +/- 10% at the following speed(s), and lock out the speed(s) "
+            "that increase drive shaft vibration levels:1765 & 1176 RPM  )/T (Note1)>>");
+  EXPECT_EQ(fieldLine(fdf, "/T (Version)>>"), "<< /V (Version 3.0.6)/T (Version)>>");
+
+  // The form beside the data file, and the sheet filled from them.
+  EXPECT_EQ(test::readFile(folder.file("quote/KORVASH.pdf")), test::readFile(fs::path(binDir()) / "KORVASH.pdf"));
+  const auto values = formValues(folder.file("quote/KORVASH Selection Sheet.pdf"));
+  EXPECT_EQ(values.at("PartNum"), "TQ67 275L");
+  EXPECT_EQ(values.at("txtCustName"), "Acme Cooling");
+  EXPECT_EQ(values.at("DBSE"), "80.00\u00B1.13 in");
+}
+
+// The quote is the one the desktop program writes for the same job: the same
+// start-up, the same load after the open, the same run.
+TEST(CliQuote, MatchesTheDesktopRunApartFromTheDates) {
+  test::TempFolder folder;
+  const fs::path job = jobFile(folder, {{4, "77ZPLQW"}, {7, " 0"}, {15, "mm"}, {17, " 2.1653543307086616"},
+                                        {19, "55 mm"}, {13, "True"}});
+  ASSERT_EQ(runCli(folder, {"quote", job.string(), "cli"}).exitCode, 0);
+
+  fs::create_directory(folder.file("desktop"));
+  // The desktop program's own path: the main window starts the job with
+  // StartFreshJob, its open reads the file and its load prepares the job.
+  ScriptedServices services(folder.file("desktop").string());
+  Session session;
+  SelectionState state;
+  StartFreshJob(session, state, services);
+  ASSERT_TRUE(OpenSession(session, job.string(), services));
+  const HiddenCodeTexts texts = PrepareOpenedJob(session, state);
+  SelectDriveshaft(session, state, services, texts.po, texts.phone);
+
+  auto withoutDates = [](const std::string& fdf) {
+    std::string kept;
+    for (const auto& line : lines(fdf)) {
+      if (line.find("/T (Date)>>") == std::string::npos && line.find("/T (txtDate)>>") == std::string::npos) {
+        kept += line + "\r\n";
+      }
+    }
+    return kept;
+  };
+  const std::string desktop = test::readFile(folder.file("desktop/KORVASH.fdf"));
+  ASSERT_FALSE(desktop.empty());
+  EXPECT_EQ(withoutDates(test::readFile(folder.file("cli/KORVASH.fdf"))), withoutDates(desktop));
+  EXPECT_EQ(fieldLine(desktop, "/T (txtCustPO)>>"), "<< /V (77)/T (txtCustPO)>>");
+}
+
+struct QuoteCase {
+  const char* name;
+  std::vector<std::pair<int, std::string>> changes;  // lines of the job fixture
+  int exitCode;
+  std::string err;  // expected standard error, whole
+  bool written;     // KORVASH.fdf exists afterwards
+};
+
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
+
+class CliQuoteOutcome : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(CliQuoteOutcome, ExitsWithTheOutcomeOfTheRun) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  jobFile(folder, c.changes);
+  const Result r = runCli(folder, {"quote", "job.dsd", "out"});
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(fs::exists(folder.file("out/KORVASH.fdf")), c.written);
+  EXPECT_EQ(fs::exists(folder.file("out/KORVASH Selection Sheet.pdf")), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliQuoteOutcome,
+    ::testing::Values(
+        QuoteCase{"MissingBladeCount",
+                  {{24, " 0"}, {31, "False"}},
+                  1,
+                  "Need Number of Fan Blades: Number of fan blades was not entered.... TBD\n",
+                  false},
+        QuoteCase{"NoDataDone",
+                  {{30, "False"}, {31, "False"}},
+                  1,
+                  "Incomplete Data: Enter Motor Data and Gear Drive & Fan Data Before Proceeding\n",
+                  false},
+        QuoteCase{"PowerLimit",
+                  {{8, " 400"}},
+                  3,
+                  "Power Limit: Contact Tervane Gear Company directly for this application.\n",
+                  false},
+        QuoteCase{"TubeLimit",
+                  {{20, " 230"}},
+                  3,
+                  "Tube Limit: Contact Tervane Gear Company directly for this application.\n",
+                  false},
+        QuoteCase{"BadLine6",
+                  {{6, "abc"}},
+                  1,
+                  "Open Previous Session: The session file job.dsd could not be opened: line 6: \"abc\" is not a "
+                  "number. The current job is unchanged.\n",
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliQuote, WeightsCodePrintsTheEighteenFigures) {
+  test::TempFolder folder;
+  const fs::path job = jobFile(folder, {{4, "Dunmarq"}});
+  const Result r = runCli(folder, {"quote", job.string(), "out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const auto rows = lines(r.out, "\n");
+  ASSERT_EQ(rows.size(), 10u) << r.out;
+  EXPECT_EQ(rows[0], "Component Weights & WR^2");
+  const std::vector<std::string> captions = {"Composite Hub", "Spacer Tube", "Spacers",
+                                             "Total Glued Assembly", "Flex Disc", "SS Drive Hub",
+                                             "SS Motor Hub", "All Hardware", "Total Assembly"};
+  for (size_t i = 0; i < captions.size(); ++i) {
+    EXPECT_EQ(rows[i + 1].rfind(captions[i] + ": Weight ", 0), 0u) << rows[i + 1];
+    EXPECT_NE(rows[i + 1].find(", WR^2 "), std::string::npos) << rows[i + 1];
+  }
+}
+
+TEST(CliQuote, CommaLocaleReadsCommaNumbersAndWritesItsServiceFactorWithAComma) {
+  test::TempFolder folder;
+  const fs::path job = jobFile(folder, {{7, " 2,5"}, {25, " 178,5"}, {26, " 9,971988795518207"}});
+  const Result r = runCli(folder, {"quote", job.string(), "out"}, "de_DE.UTF-8");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string fdf = test::readFile(folder.file("out/KORVASH.fdf"));
+  EXPECT_EQ(fieldLine(fdf, "/T (ServiceFactor)>>"), "<< /V (2.5)/T (ServiceFactor)>>");
+  const std::string calcSF = fieldLine(fdf, "/T(CalcSF)>>");
+  EXPECT_NE(calcSF.find(','), std::string::npos) << calcSF;
+  EXPECT_EQ(calcSF.find('.'), std::string::npos) << calcSF;
+}
+
+TEST(CliQuote, OutputFolderThatIsAFileExitsWith1) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("out"), "a file");
+  const Result r = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("korvash-cli: cannot create out: ", 0), 0u) << r.err;
+}
+
+}  // namespace
+}  // namespace korvash

@@ -1,0 +1,444 @@
+#include "core/files/session_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/scripted_services.h"
+
+namespace korvash {
+namespace {
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A job with every saved field set to a value of its own.
+Session sampleJob() {
+  Session s;
+  s.CustName = "Acme Cooling";
+  s.Location = "Tulsa, OK";
+  s.PhoneNo = "918-555-0100";
+  s.CustPO = "PO 4411";
+  s.RFQ = false;
+  s.Quantity = 2;
+  s.ServiceFactor = 2.5;
+  s.MotorHP = 134.1;
+  s.MotorPowerUnits = "HP";
+  s.SpeedType = "Two Speed";
+  s.SpeedRangeLow = 890;
+  s.MotorSpeed = 1780;
+  s.Reversing = false;
+  s.MotorKW = "1/4 x 1/8 in";
+  s.MotorBoreUnits = "mm";
+  s.CustomMotorShaft = true;
+  s.MotorBore = 100 / 25.4;
+  s.NoStarts = 12;
+  s.MotorShaftText = "100 mm";
+  s.DBSE = 2540 / 25.4 + 0.1;
+  s.DBSEUnits = "in";
+  s.DriveKW = "";
+  s.DriveBoreUnits = "in";
+  s.FanBlades = 8;
+  s.FanSpeed = 1780 / 11.5;
+  s.Ratio = 11.5;
+  s.CustomDriveShaft = false;
+  s.DriveBore = 2.125;
+  s.DriveShaftText = "2.125 in";
+  s.MotorDataDone = true;
+  s.DSDataDone = true;
+  s.TwoSpeed = true;
+  return s;
+}
+
+void expectSavedFieldsEqual(const Session& a, const Session& b) {
+  EXPECT_EQ(a.CustName, b.CustName);
+  EXPECT_EQ(a.Location, b.Location);
+  EXPECT_EQ(a.PhoneNo, b.PhoneNo);
+  EXPECT_EQ(a.CustPO, b.CustPO);
+  EXPECT_EQ(a.RFQ, b.RFQ);
+  EXPECT_EQ(a.Quantity, b.Quantity);
+  EXPECT_EQ(a.ServiceFactor, b.ServiceFactor);
+  EXPECT_EQ(a.MotorHP, b.MotorHP);
+  EXPECT_EQ(a.MotorPowerUnits, b.MotorPowerUnits);
+  EXPECT_EQ(a.SpeedType, b.SpeedType);
+  EXPECT_EQ(a.SpeedRangeLow, b.SpeedRangeLow);
+  EXPECT_EQ(a.MotorSpeed, b.MotorSpeed);
+  EXPECT_EQ(a.Reversing, b.Reversing);
+  EXPECT_EQ(a.MotorKW, b.MotorKW);
+  EXPECT_EQ(a.MotorBoreUnits, b.MotorBoreUnits);
+  EXPECT_EQ(a.CustomMotorShaft, b.CustomMotorShaft);
+  EXPECT_EQ(a.MotorBore, b.MotorBore);
+  EXPECT_EQ(a.NoStarts, b.NoStarts);
+  EXPECT_EQ(a.MotorShaftText, b.MotorShaftText);
+  EXPECT_EQ(a.DBSE, b.DBSE);
+  EXPECT_EQ(a.DBSEUnits, b.DBSEUnits);
+  EXPECT_EQ(a.DriveKW, b.DriveKW);
+  EXPECT_EQ(a.DriveBoreUnits, b.DriveBoreUnits);
+  EXPECT_EQ(a.FanBlades, b.FanBlades);
+  EXPECT_EQ(a.FanSpeed, b.FanSpeed);
+  EXPECT_EQ(a.Ratio, b.Ratio);
+  EXPECT_EQ(a.CustomDriveShaft, b.CustomDriveShaft);
+  EXPECT_EQ(a.DriveBore, b.DriveBore);
+  EXPECT_EQ(a.DriveShaftText, b.DriveShaftText);
+  EXPECT_EQ(a.MotorDataDone, b.MotorDataDone);
+  EXPECT_EQ(a.DSDataDone, b.DSDataDone);
+  EXPECT_EQ(a.TwoSpeed, b.TwoSpeed);
+}
+
+TEST(SessionFileText, WritesThe32LinesInTheirOrderAndKinds) {
+  Session s = sampleJob();
+  s.CustName = "";
+  s.Location = "Line one\r\nline two\nthree\rfour";
+  s.SpeedRangeLow = -5.5;
+  EXPECT_EQ(SessionText(s, kPeriodLocale),
+            crlf({"", "Line one line two three four", "918-555-0100", "PO 4411", "False", " 2", " 2.5", " 134.1", "HP",
+                  "Two Speed", "-5.5", " 1780", "False", "1/4 x 1/8 in", "mm", "True", " 3.937007874015748", " 12",
+                  "100 mm", " 100.1", "in", "", "in", " 8", " 154.7826086956522", " 11.5", "False", " 2.125",
+                  "2.125 in", "True", "True", "True"}));
+}
+
+TEST(SessionFileText, CommaLocaleWritesCommaMarkers) {
+  const std::string text = SessionText(sampleJob(), kCommaLocale);
+  EXPECT_NE(text.find("\r\n 2,5\r\n 134,1\r\nHP\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n 3,937007874015748\r\n"), std::string::npos) << text;
+}
+
+struct RoundTripCase {
+  const char* name;
+  LocaleMarkers markers;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(SessionRoundTrip, RestoresEverySavedFieldExactly) {
+  test::TempFolder folder;
+  ScriptedServices services(folder.str());
+  services.markers = GetParam().markers;
+  Session saved = sampleJob();
+  saved.RFQ = true;
+  saved.Reversing = true;
+  saved.MotorHP = 0.1 + 0.2;  // a value whose 15-digit form reads back differently
+  saved.SpeedRangeLow = -1e-7;
+  saved.Quantity = -32768;
+
+  ASSERT_TRUE(SaveSession(saved, folder.file("job").string(), services));
+  Session opened;
+  opened.SeriesCode = 67;  // fields outside the file keep their values
+  opened.TubeIndex = 4;
+  opened.SFForced = true;
+  opened.ModulusOverride = 1e7;
+  ASSERT_TRUE(OpenSession(opened, folder.file("job.dsd").string(), services));
+
+  expectSavedFieldsEqual(opened, saved);
+  EXPECT_EQ(opened.SeriesCode, 67);
+  EXPECT_EQ(opened.TubeIndex, 4);
+  EXPECT_TRUE(opened.SFForced);
+  EXPECT_EQ(opened.ModulusOverride, 1e7);
+  EXPECT_TRUE(services.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SessionRoundTrip,
+                         ::testing::Values(RoundTripCase{"Period", kPeriodLocale},
+                                           RoundTripCase{"Comma", kCommaLocale}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SavePathCase {
+  const char* name;
+  const char* chosen;
+  const char* path;
+};
+
+void PrintTo(const SavePathCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionSavePathRule : public ::testing::TestWithParam<SavePathCase> {};
+
+TEST_P(SessionSavePathRule, AddsTheExtensionUnlessItIsThereInLowerCase) {
+  EXPECT_EQ(SessionSavePath(GetParam().chosen), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionSavePathRule,
+                         ::testing::Values(SavePathCase{"BareName", "/jobs/job", "/jobs/job.dsd"},
+                                           SavePathCase{"WithExtension", "/jobs/job.dsd", "/jobs/job.dsd"},
+                                           SavePathCase{"UpperCaseExtension", "/jobs/job.DSD", "/jobs/job.DSD.dsd"},
+                                           SavePathCase{"OtherExtension", "/jobs/job.txt", "/jobs/job.txt.dsd"},
+                                           SavePathCase{"OnlyTheExtension", ".dsd", ".dsd"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lines of the sample file, to be spoilt one at a time.
+std::vector<std::string> sampleLines() {
+  const std::string text = SessionText(sampleJob(), kPeriodLocale);
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = text.find("\r\n", pos);
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+struct ReadCase {
+  const char* name;
+  int line;                 // line to replace; 0 for none
+  const char* replacement;  // its new text
+  bool valid;
+  const char* reasonPart;   // part of the message when invalid
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SessionRead, ConvertsEachLineOrChangesNothing) {
+  const auto& c = GetParam();
+  auto lines = sampleLines();
+  if (c.line > 0) lines[static_cast<size_t>(c.line - 1)] = c.replacement;
+  SessionReadError error;
+  Session before;
+  before.CustName = "previous";
+  const auto result = ParseSession(crlf(lines), before, kPeriodLocale, error);
+  ASSERT_EQ(result.has_value(), c.valid) << error.reason;
+  if (!c.valid) {
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_NE(error.reason.find(c.reasonPart), std::string::npos) << error.reason;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionRead,
+    ::testing::Values(ReadCase{"Unchanged", 0, "", true, ""},
+                      ReadCase{"QuantityNotANumber", 6, "abc", false, "line 6: \"abc\" is not a number"},
+                      ReadCase{"QuantityBeyond16Bits", 6, " 40000", false, "line 6: \" 40000\" is out of range"},
+                      ReadCase{"EmptyReal", 7, "", false, "line 7"},
+                      ReadCase{"CommaOnAPeriodMachine", 8, " 134,1", false, "line 8"},
+                      ReadCase{"ReversingNeitherFlagNorNumber", 13, "Maybe", false,
+                               "line 13: \"Maybe\" is neither True, False nor a number"},
+                      ReadCase{"ReversingLowerCaseIsNotAFlag", 13, "true", false, "line 13"},
+                      ReadCase{"ReversingAsNumber", 13, " -1", true, ""},
+                      ReadCase{"OtherFlagAnyText", 16, "yes", true, ""},
+                      ReadCase{"FanBladesHalfRoundsToEven", 24, " 8.5", true, ""},
+                      ReadCase{"TextMayBeAnything", 1, " 12, (x) \\ y", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FlagCase {
+  const char* name;
+  int line;
+  const char* text;
+  bool expected;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionFlags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(SessionFlags, ReadsTheFlagAsItsLineRuleSays) {
+  const auto& c = GetParam();
+  auto lines = sampleLines();
+  lines[static_cast<size_t>(c.line - 1)] = c.text;
+  SessionReadError error;
+  const auto result = ParseSession(crlf(lines), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(result) << error.reason;
+  EXPECT_EQ(c.line == 13 ? result->Reversing : result->CustomMotorShaft, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionFlags,
+                         ::testing::Values(FlagCase{"ReversingTrue", 13, "True", true},
+                                           FlagCase{"ReversingFalse", 13, "False", false},
+                                           FlagCase{"ReversingMinusOne", 13, " -1", true},
+                                           FlagCase{"ReversingZero", 13, " 0", false},
+                                           FlagCase{"ReversingFraction", 13, ".5", true},
+                                           FlagCase{"CustomShaftTrue", 16, "True", true},
+                                           FlagCase{"CustomShaftMinusOne", 16, "-1", false},
+                                           FlagCase{"CustomShaftLowerCase", 16, "true", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionReadText, IgnoresWhatFollowsLine32AndAcceptsBareLineFeeds) {
+  std::string text;
+  for (const auto& line : sampleLines()) text += line + "\n";
+  text += "not a session line\r\nmore\r\n";
+  SessionReadError error;
+  const auto result = ParseSession(text, Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(result) << error.reason;
+  expectSavedFieldsEqual(*result, sampleJob());
+}
+
+TEST(SessionReadText, LastLineWithoutLineEndCounts) {
+  std::string text = crlf(sampleLines());
+  text.erase(text.size() - 2);
+  SessionReadError error;
+  const auto result = ParseSession(text, Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(result) << error.reason;
+  EXPECT_TRUE(result->TwoSpeed);
+}
+
+TEST(SessionReadText, LegacyWindows1252TextBecomesUtf8) {
+  auto lines = sampleLines();
+  lines[0] = "M\xFCller \x80";
+  SessionReadError error;
+  const auto result = ParseSession(crlf(lines), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(result) << error.reason;
+  EXPECT_EQ(result->CustName, "M\u00FCller \u20AC");
+}
+
+TEST(SessionReadText, CarriageReturnInsideATextLineReadsAsTheSpaceTheWriterWrites) {
+  auto lines = sampleLines();
+  lines[0] = "Acme\rCooling";
+  lines[20] = "\rmm";  // DBSEUnits
+  SessionReadError error;
+  const auto first = ParseSession(crlf(lines), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(first) << error.reason;
+  EXPECT_EQ(first->CustName, "Acme Cooling");
+  EXPECT_EQ(first->DBSEUnits, " mm");
+  // Saved and opened again, the job is the one first read.
+  const auto again = ParseSession(SessionText(*first, kPeriodLocale), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(again) << error.reason;
+  expectSavedFieldsEqual(*again, *first);
+}
+
+struct OpenFailureCase {
+  const char* name;
+  // Prepares the folder and gives the path to open.
+  std::string (*prepare)(const test::TempFolder&);
+  const char* reasonPart;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(SessionOpenFailure, ChangesNothingAndSaysWhichFileAndLine) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  ScriptedServices services(folder.str());
+  const std::string path = c.prepare(folder);
+  Session job;
+  job.CustName = "Before";
+  job.Location = "Here";
+  job.Quantity = 3;
+  const Session before = job;
+
+  EXPECT_FALSE(OpenSession(job, path, services));
+
+  expectSavedFieldsEqual(job, before);
+  ASSERT_EQ(services.messages.size(), 1u);
+  const auto& message = services.messages[0];
+  EXPECT_EQ(message.title, "Open Previous Session");
+  EXPECT_EQ(message.icon, Icon::Warning);
+  EXPECT_NE(message.text.find("The session file " + path + " could not be opened: "), std::string::npos)
+      << message.text;
+  EXPECT_NE(message.text.find(c.reasonPart), std::string::npos) << message.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionOpenFailure,
+    ::testing::Values(
+        OpenFailureCase{"Truncated",
+                        [](const test::TempFolder& f) {
+                          auto lines = sampleLines();
+                          lines.resize(20);
+                          test::writeFile(f.file("short.dsd"), crlf(lines));
+                          return f.file("short.dsd").string();
+                        },
+                        "the file ends after line 20 of 32"},
+        OpenFailureCase{"BadLine6",
+                        [](const test::TempFolder& f) {
+                          auto lines = sampleLines();
+                          lines[5] = "abc";
+                          test::writeFile(f.file("bad6.dsd"), crlf(lines));
+                          return f.file("bad6.dsd").string();
+                        },
+                        "line 6: \"abc\" is not a number"},
+        OpenFailureCase{"BadLine13",
+                        [](const test::TempFolder& f) {
+                          auto lines = sampleLines();
+                          lines[12] = "Yes";
+                          test::writeFile(f.file("bad13.dsd"), crlf(lines));
+                          return f.file("bad13.dsd").string();
+                        },
+                        "line 13: \"Yes\" is neither True, False nor a number"},
+        OpenFailureCase{"Empty",
+                        [](const test::TempFolder& f) {
+                          test::writeFile(f.file("empty.dsd"), "");
+                          return f.file("empty.dsd").string();
+                        },
+                        "the file ends after line 0 of 32"},
+        OpenFailureCase{"Missing", [](const test::TempFolder& f) { return f.file("none.dsd").string(); },
+                        "No such file or directory"},
+        OpenFailureCase{"Folder",
+                        [](const test::TempFolder& f) {
+                          std::filesystem::create_directory(f.file("folder.dsd"));
+                          return f.file("folder.dsd").string();
+                        },
+                        "Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SaveFailureCase {
+  const char* name;
+  // Prepares the folder and gives the path to save to.
+  std::string (*prepare)(const test::TempFolder&);
+  const char* reasonPart;
+};
+
+void PrintTo(const SaveFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionSaveFailure : public ::testing::TestWithParam<SaveFailureCase> {};
+
+const std::string kOldFile = "an earlier job\r\n";
+
+TEST_P(SessionSaveFailure, ReportsAndLeavesTheOldFileIntact) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  test::writeFile(folder.file("job.dsd"), kOldFile);
+  ScriptedServices services(folder.str());
+  const std::string chosen = c.prepare(folder);
+
+  EXPECT_FALSE(SaveSession(sampleJob(), chosen, services));
+
+  EXPECT_EQ(test::readFile(folder.file("job.dsd")), kOldFile);
+  EXPECT_FALSE(std::filesystem::is_regular_file(SessionSavePath(chosen) + ".tmp"));
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].title, "Save Current Session");
+  EXPECT_NE(services.messages[0].text.find("The session file " + SessionSavePath(chosen) + " could not be saved: "),
+            std::string::npos)
+      << services.messages[0].text;
+  EXPECT_NE(services.messages[0].text.find(c.reasonPart), std::string::npos) << services.messages[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionSaveFailure,
+    ::testing::Values(
+        SaveFailureCase{"TemporaryFileIsAFolder",
+                        [](const test::TempFolder& f) {
+                          std::filesystem::create_directory(f.file("job.dsd.tmp"));
+                          return f.file("job").string();
+                        },
+                        "Is a directory"},
+        SaveFailureCase{"TargetIsAFolder",
+                        [](const test::TempFolder& f) {
+                          std::filesystem::create_directory(f.file("other.dsd"));
+                          return f.file("other.dsd").string();
+                        },
+                        "Is a directory"},
+        SaveFailureCase{"ParentIsAFile",
+                        [](const test::TempFolder& f) { return f.file("job.dsd").string() + "/inner"; },
+                        "Not a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionSave, ReplacesALongerFileWhole) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("job.dsd"), std::string(5000, '~'));
+  ScriptedServices services(folder.str());
+  ASSERT_TRUE(SaveSession(sampleJob(), folder.file("job.dsd").string(), services));
+  EXPECT_EQ(test::readFile(folder.file("job.dsd")), SessionText(sampleJob(), kPeriodLocale));
+  EXPECT_FALSE(std::filesystem::exists(folder.file("job.dsd.tmp")));
+}
+
+}  // namespace
+}  // namespace korvash

@@ -1,0 +1,349 @@
+#include "desktop/desktop_open.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/files/quote_launch.h"
+#include "sheet/sheet_filler.h"
+#include "tests/sheet/sheet_support.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/scripted_services.h"
+
+namespace korvash {
+namespace fs = std::filesystem;
+namespace {
+
+// Stands in for xdg-mime and the program start.
+class FakeDesktop : public DesktopSystem {
+ public:
+  std::string defaultApplication(const std::string& mimeType) override {
+    asked.push_back(mimeType);
+    const auto it = associations.find(mimeType);
+    return it == associations.end() ? std::string() : it->second;
+  }
+  bool startDetached(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    return startSucceeds;
+  }
+  std::map<std::string, std::string> associations;
+  bool startSucceeds = true;
+  std::vector<std::string> asked;
+  std::vector<std::vector<std::string>> started;
+};
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Desktop entries live in a data folder of the test's own.
+class Desktop : public ::testing::Test {
+ public:
+  void SetUp() override {
+    fs::create_directories(xdg.file("applications"));
+    env.set("XDG_DATA_HOME", xdg.str());
+    env.set("XDG_DATA_DIRS", xdg.str());
+    entry("korvash-fdf-viewer.desktop", "fdfviewer --import %f");
+    entry("korvash-pdf-viewer.desktop", "pdfviewer %U");
+  }
+  void entry(const std::string& id, const std::string& exec) {
+    test::writeFile(xdg.file("applications") / id,
+                    "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + exec + "\n");
+  }
+  void quote(bool withForm = true) {
+    fs::copy_file(test::SheetFixture("quote_inch.fdf"), job.file("KORVASH.fdf"));
+    if (withForm) fs::copy_file(test::BuiltForm(), job.file("KORVASH.pdf"));
+  }
+  std::string fdf() const { return job.file("KORVASH.fdf").string(); }
+  std::string sheet() const { return job.file(kFilledSheetName).string(); }
+
+  test::TempFolder xdg;
+  test::TempFolder job;
+  ScopedEnv env;
+  FakeDesktop desktop;
+};
+
+TEST_F(Desktop, FormDataViewerGetsTheFileAsItIs) {
+  quote();
+  desktop.associations["application/vnd.fdf"] = "korvash-fdf-viewer.desktop";
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop), 32);
+  ASSERT_EQ(desktop.started.size(), 1u);
+  EXPECT_EQ(desktop.started[0], (std::vector<std::string>{"fdfviewer", "--import", fdf()}));
+  EXPECT_FALSE(fs::exists(sheet()));
+}
+
+TEST_F(Desktop, WithoutAFormDataViewerThePdfViewerShowsTheFilledSheet) {
+  quote();
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop), 32);
+  ASSERT_EQ(desktop.started.size(), 1u);
+  EXPECT_EQ(desktop.started[0], (std::vector<std::string>{"pdfviewer", sheet()}));
+  EXPECT_NE(test::PdfText(sheet()).find("TQ67 425L"), std::string::npos);
+}
+
+TEST_F(Desktop, UnknownEntryFallsBackToXdgOpen) {
+  quote();
+  desktop.associations["application/pdf"] = "gone.desktop";
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop), 32);
+  ASSERT_EQ(desktop.started.size(), 1u);
+  EXPECT_EQ(desktop.started[0], (std::vector<std::string>{"xdg-open", sheet()}));
+}
+
+TEST_F(Desktop, APdfIsOpenedWithoutFilling) {
+  fs::copy_file(test::BuiltForm(), job.file("KORVASH.pdf"));
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  EXPECT_GT(OpenDocumentOnDesktop(job.file("KORVASH.pdf").string(), desktop), 32);
+  ASSERT_EQ(desktop.started.size(), 1u);
+  EXPECT_EQ(desktop.started[0].back(), job.file("KORVASH.pdf").string());
+  EXPECT_FALSE(fs::exists(sheet()));
+}
+
+struct CodeCase {
+  const char* name;
+  void (*arrange)(Desktop&);
+  std::string (*path)(const Desktop&);
+  int code;
+  bool started;
+};
+
+// Test names, not bytes, in listings.
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenCode : public Desktop, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(OpenCode, TellsWhatWentWrong) {
+  GetParam().arrange(*this);
+  EXPECT_EQ(OpenDocumentOnDesktop(GetParam().path(*this), desktop), GetParam().code);
+  EXPECT_EQ(!desktop.started.empty(), GetParam().started);
+}
+
+std::string QuotePath(const Desktop& d) { return d.fdf(); }
+void WithPdfViewer(Desktop& d) { d.desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, OpenCode,
+    ::testing::Values(
+        CodeCase{"FolderMissing", [](Desktop& d) { WithPdfViewer(d); },
+                 [](const Desktop& d) {
+                   return (d.job.path() / "gone" / "KORVASH.fdf").string();
+                 },
+                 kOpenPathNotFound, false},
+        CodeCase{"FormDataFileMissing", [](Desktop& d) { WithPdfViewer(d); }, QuotePath, kOpenFileNotFound, false},
+        CodeCase{"FormMissing",
+                 [](Desktop& d) {
+                   WithPdfViewer(d);
+                   d.quote(false);
+                 },
+                 QuotePath, kOpenFileNotFound, false},
+        CodeCase{"NoPdfApplication", [](Desktop& d) { d.quote(); }, QuotePath,
+                 kOpenNoAssociation, false},
+        CodeCase{"UnreadableFormData",
+                 [](Desktop& d) {
+                   WithPdfViewer(d);
+                   test::writeFile(d.job.file("KORVASH.fdf"), "garbage");
+                   fs::copy_file(test::BuiltForm(), d.job.file("KORVASH.pdf"));
+                 },
+                 QuotePath, kOpenBadFormat, false},
+        CodeCase{"SheetCannotBeWritten",
+                 [](Desktop& d) {
+                   WithPdfViewer(d);
+                   d.quote();
+                   fs::create_directory(d.job.file(kFilledSheetName));
+                 },
+                 QuotePath, kOpenAccessDenied, false},
+        CodeCase{"ViewerDoesNotStart",
+                 [](Desktop& d) {
+                   WithPdfViewer(d);
+                   d.quote();
+                   d.desktop.startSucceeds = false;
+                 },
+                 QuotePath, kOpenLaunchFailed, true},
+        CodeCase{"UnknownFileType",
+                 [](Desktop& d) {
+                   WithPdfViewer(d);
+                   test::writeFile(d.job.file("notes.txt"), "x");
+                 },
+                 [](const Desktop& d) { return d.job.file("notes.txt").string(); },
+                 kOpenNoAssociation, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Exec lines of desktop entries ----------------------------------------
+
+struct ExecCase {
+  const char* name;
+  const char* exec;
+  std::vector<std::string> argv;  // for the file "/j/K S.pdf"
+};
+
+void PrintTo(const ExecCase& c, std::ostream* os) { *os << c.name; }
+
+class ExecLine : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(ExecLine, BecomesAnArgumentVector) { EXPECT_EQ(ExecArguments(GetParam().exec, "/j/K S.pdf"), GetParam().argv); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExecLine,
+    ::testing::Values(ExecCase{"FileCode", "evince %f", {"evince", "/j/K S.pdf"}},
+                      ExecCase{"UrlListCode", "okular --unique %U", {"okular", "--unique", "/j/K S.pdf"}},
+                      ExecCase{"NoCodeAppendsTheFile", "viewer -w", {"viewer", "-w", "/j/K S.pdf"}},
+                      ExecCase{"QuotedProgram", "\"/opt/My Viewer/bin/view\" %f", {"/opt/My Viewer/bin/view", "/j/K S.pdf"}},
+                      ExecCase{"EscapesInsideQuotes", "view \"a\\\\\"b\\\\$c\" %f", {"view", "a\"b$c", "/j/K S.pdf"}},
+                      ExecCase{"CodeInsideAnArgument", "view --file=%f", {"view", "--file=/j/K S.pdf"}},
+                      ExecCase{"PercentAndDroppedCodes", "view %i %c --zoom=100%% %k %f", {"view", "--zoom=100%", "/j/K S.pdf"}},
+                      ExecCase{"SpaceEscape", "view\\s--x %f", {"view", "--x", "/j/K S.pdf"}},
+                      ExecCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shell never sees the file name: characters it would act on stay data.
+TEST(ExecFileName, IsNeverInterpreted) {
+  const std::string hostile = "/tmp/$(rm -rf ~); `x` \"q\".pdf";
+  EXPECT_EQ(ExecArguments("viewer %f", hostile), (std::vector<std::string>{"viewer", hostile}));
+}
+
+// ---- The real desktop -----------------------------------------------------
+
+TEST(XdgDesktop, StartsAProgramDetachedWithItsArguments) {
+  test::TempFolder folder;
+  const auto marker = folder.file("started by the test");
+  XdgDesktopSystem system;
+  ASSERT_TRUE(system.startDetached({"touch", marker.string()}));
+  // The start does not wait for the program; wait for its effect here.
+  for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST(XdgDesktop, ReportsAProgramThatCannotStart) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("not-a-program"), "plain text");
+  XdgDesktopSystem system;
+  EXPECT_FALSE(system.startDetached({"korvash-no-such-viewer"}));
+  EXPECT_FALSE(system.startDetached({folder.file("not-a-program").string()}));
+  EXPECT_FALSE(system.startDetached({}));
+}
+
+TEST(XdgDesktop, AsksXdgMimeForTheDefaultApplication) {
+  test::TempFolder config, data;
+  fs::create_directories(data.file("applications"));
+  test::writeFile(config.file("mimeapps.list"), "[Default Applications]\napplication/pdf=korvash-test.desktop\n");
+  test::writeFile(data.file("applications") / "korvash-test.desktop",
+                  "[Desktop Entry]\nType=Application\nName=T\nExec=true %f\nMimeType=application/pdf;\n");
+  ScopedEnv env;
+  env.set("XDG_CONFIG_HOME", config.str());
+  env.set("XDG_CONFIG_DIRS", config.str());
+  env.set("XDG_DATA_HOME", data.str());
+  env.set("XDG_DATA_DIRS", data.str());
+  env.set("XDG_CURRENT_DESKTOP", "");
+  XdgDesktopSystem system;
+  EXPECT_EQ(system.defaultApplication("application/pdf"), "korvash-test.desktop");
+  EXPECT_EQ(system.defaultApplication("application/vnd.fdf"), "");
+}
+
+// ---- The quote launch and its messages ------------------------------------
+
+constexpr const char* kCheckReader = "Please check if Acrobat Reader is installed";
+
+struct LaunchCase {
+  const char* name;
+  int code;
+  const char* message;  // nullptr: nothing shown
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchMessage : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(LaunchMessage, FollowsTheOpenResult) {
+  test::TempFolder folder;
+  ScriptedServices services(folder.str());
+  services.openResult = GetParam().code;
+  LaunchQuote(services);
+  EXPECT_EQ(services.openedDocuments, (std::vector<std::string>{folder.str() + "/KORVASH.fdf"}));
+  if (GetParam().message == nullptr) {
+    EXPECT_TRUE(services.messages.empty());
+    return;
+  }
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].text, GetParam().message);
+  EXPECT_EQ(services.messages[0].buttons, Buttons::Ok);
+  EXPECT_EQ(services.messages[0].icon, Icon::None);
+  EXPECT_EQ(services.messages[0].title, kProgramTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LaunchMessage,
+    ::testing::Values(LaunchCase{"Started", kOpenStarted, nullptr}, LaunchCase{"JustAbove32", 33, nullptr},
+                      LaunchCase{"FileNotFound", 2, kCheckReader}, LaunchCase{"PathNotFound", 3, kCheckReader},
+                      LaunchCase{"NoAssociation", 31, kCheckReader},
+                      LaunchCase{"AccessDenied", 5, "ShellExecute returns value 5\r\nPlease contact Tervane Gear"},
+                      LaunchCase{"OutOfResources", 0, "ShellExecute returns value 0\r\nPlease contact Tervane Gear"},
+                      LaunchCase{"BadFormat", 11, "ShellExecute returns value 11\r\nPlease contact Tervane Gear"},
+                      LaunchCase{"LaunchFailed", 27, "ShellExecute returns value 27\r\nPlease contact Tervane Gear"},
+                      LaunchCase{"Exactly32", 32, "ShellExecute returns value 32\r\nPlease contact Tervane Gear"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The launch through the Linux open-document layer, the desktop faked.
+class DesktopServices : public ScriptedServices {
+ public:
+  DesktopServices(std::string folder, DesktopSystem& system) : ScriptedServices(std::move(folder)), system_(system) {}
+  int openDocument(const std::string& path) override {
+    ScriptedServices::openDocument(path);
+    return OpenDocumentOnDesktop(path, system_);
+  }
+
+ private:
+  DesktopSystem& system_;
+};
+
+TEST_F(Desktop, LaunchShowsTheFilledSheetWithoutAMessage) {
+  quote();
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  DesktopServices services(job.str(), desktop);
+  LaunchQuote(services);
+  EXPECT_TRUE(services.messages.empty());
+  EXPECT_TRUE(fs::is_regular_file(sheet()));
+}
+
+TEST_F(Desktop, LaunchWithoutAPdfApplicationAsksForAReader) {
+  quote();
+  DesktopServices services(job.str(), desktop);
+  LaunchQuote(services);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].text, kCheckReader);
+}
+
+TEST_F(Desktop, LaunchWhoseViewerFailsGivesTheCode) {
+  quote();
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  desktop.startSucceeds = false;
+  DesktopServices services(job.str(), desktop);
+  LaunchQuote(services);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].text, "ShellExecute returns value 27\r\nPlease contact Tervane Gear");
+}
+
+}  // namespace
+}  // namespace korvash

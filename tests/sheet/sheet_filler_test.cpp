@@ -1,0 +1,216 @@
+#include "sheet/sheet_filler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "sheet/fdf_reader.h"
+#include "sheet/sheet_layout.h"
+#include "tests/sheet/sheet_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvash {
+namespace fs = std::filesystem;
+namespace {
+
+// A program folder with the built form and one form data file in it.
+class Sheet : public ::testing::Test {
+ protected:
+  void prepare(const std::string& fixture) {
+    fs::copy_file(test::BuiltForm(), folder.file("KORVASH.pdf"));
+    fs::copy_file(test::SheetFixture(fixture), folder.file("KORVASH.fdf"));
+  }
+  std::string fdf() const { return folder.file("KORVASH.fdf").string(); }
+  std::string sheet() const { return folder.file(kFilledSheetName).string(); }
+
+  test::TempFolder folder;
+  std::string error;
+  std::vector<std::string> unknown;
+};
+
+struct ShownCase {
+  const char* name;
+  const char* fixture;
+  std::vector<std::string> texts;  // each must show, as written
+};
+
+// Test names, not bytes, in listings.
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class FilledSheetShows : public Sheet, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(FilledSheetShows, EveryValueAsWritten) {
+  prepare(GetParam().fixture);
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error, &unknown)) << error;
+  EXPECT_TRUE(unknown.empty());
+  const std::string text = test::Squeeze(test::PdfText(sheet()));
+  ASSERT_FALSE(text.empty());
+  for (const auto& expected : GetParam().texts)
+    EXPECT_NE(text.find(test::Squeeze(expected)), std::string::npos) << "missing: " << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, FilledSheetShows,
+    ::testing::Values(
+        ShownCase{"InchJob",
+                  "quote_inch.fdf",
+                  {"TQ67 425L", "Northfield Cooling (Plant 2)", "60.00\u00B1.13 in", "(\u00D8" "7.67 in)",
+                   "\u00D8" "4.25 in", "64.88\u00B1.18 in", "1.875+.001/-.000 in", "\u00A9 2026 Tervane Gear Company",
+                   "1. Test the system within a range of +/- 10% at the following speed(s), and lock out the speed(s) "
+                   "that increase drive shaft vibration levels:1500 & 750 & 500 RPM",
+                   "2. For reversing motors, ensure there is a delay built in so that the system comes to a stop "
+                   "before the motor is started in the reverse direction.",
+                   "CUSTOMER GENERATED", "Version 3.0.6"}},
+        ShownCase{"MetricJobWithPolishCustomer",
+                  "quote_metric_unicode.fdf",
+                  {"\u0141\u00F3d\u017A Ch\u0142odnie", "\u0141\u00F3d\u017A, Polska", "1524.0\u00B1" "3.3 mm",
+                   "(\u00D8" "194.8 mm)", "(C.F.)48.000+.025/-.000 mm", "kg-m^2", ".0832",
+                   "2. (C.F.)-Contact Tervane Gear Company for this size hub."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The values live in the fields, not only in their pictures: a viewer shows
+// them in the fields, where the user can still correct a figure.
+TEST_F(Sheet, FieldsHoldTheValuesAndKeepTheirAppearances) {
+  prepare("quote_metric_unicode.fdf");
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error)) << error;
+  FdfDocument data;
+  ASSERT_TRUE(ReadFdfFile(fdf(), data, error)) << error;
+
+  QPDF pdf;
+  pdf.processFile(sheet().c_str());
+  QPDFAcroFormDocumentHelper form(pdf);
+  EXPECT_FALSE(form.getNeedAppearances()) << "viewers would redraw the values in a Latin font";
+  std::map<std::string, std::string> values;
+  for (auto& field : form.getFormFields()) {
+    values[field.getFullyQualifiedName()] = field.getValueAsString();
+    EXPECT_EQ(field.getFlags() & 1, 0) << field.getFullyQualifiedName() << " became read-only";
+  }
+  for (const auto& f : data.fields) EXPECT_EQ(values[f.name], f.value) << f.name;
+
+  for (auto& widget : form.getWidgetAnnotationsForPage(QPDFPageDocumentHelper(pdf).getAllPages().at(0))) {
+    auto owner = widget.getObjectHandle().hasKey("/T") ? widget.getObjectHandle()
+                                                        : widget.getObjectHandle().getKey("/Parent");
+    if (owner.getKey("/V").getUTF8Value().empty()) continue;
+    auto normal = widget.getAppearanceDictionary().getKey("/N");
+    ASSERT_TRUE(normal.isStream()) << owner.getKey("/T").getUTF8Value();
+    EXPECT_TRUE(normal.getDict().getKey("/Resources").getKey("/Font").hasKey(sheet::kUnicodeFontResource));
+  }
+}
+
+TEST_F(Sheet, ValuesNamingNoFieldAreReportedAndTheRestFilled) {
+  fs::copy_file(test::BuiltForm(), folder.file("KORVASH.pdf"));
+  test::writeFile(folder.file("KORVASH.fdf"),
+                  "%FDF-1.2\r\n1 0 obj\r\n<</FDF <</Fields\r\n[\r\n<< /V (TQ52 275M)/T (PartNum)>>\r\n"
+                  "<< /V (x)/T (txtCustNmae)>>\r\n<< /T (Hub) /Kids [<< /V (1.88)/T (Gear)>>] >>\r\n]\r\n"
+                  "/F (KORVASH.pdf)\r\n>>\r\n>> endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error, &unknown)) << error;
+  EXPECT_EQ(unknown, (std::vector<std::string>{"txtCustNmae", "Hub.Gear"}));
+  EXPECT_NE(test::PdfText(sheet()).find("TQ52 275M"), std::string::npos);
+}
+
+TEST_F(Sheet, RefillingReplacesTheEarlierSheetWhole) {
+  prepare("quote_inch.fdf");
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error)) << error;
+  fs::copy_file(test::SheetFixture("quote_metric_unicode.fdf"), folder.file("KORVASH.fdf"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error)) << error;
+  const std::string text = test::PdfText(sheet());
+  EXPECT_NE(text.find("\u0141\u00F3d\u017A Ch\u0142odnie"), std::string::npos);
+  EXPECT_EQ(text.find("Northfield"), std::string::npos);
+  // Nothing but the three files is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
+}
+
+// A form that lacks the sheet's Unicode font (another edition of the form)
+// is still filled: qpdf draws one-line appearances in the field font.
+TEST_F(Sheet, FormWithoutTheUnicodeFontIsStillFilled) {
+  prepare("quote_inch.fdf");
+  {
+    QPDF pdf;
+    pdf.processFile(test::BuiltForm().c_str());
+    pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").removeKey(sheet::kUnicodeFontResource);
+    const std::string form = folder.file("KORVASH.pdf").string();  // the writer keeps the name until write()
+    QPDFWriter writer(pdf, form.c_str());
+    writer.write();
+  }
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error)) << error;
+  const std::string text = test::Squeeze(test::PdfText(sheet()));
+  EXPECT_NE(text.find("TQ67 425L"), std::string::npos);
+  EXPECT_NE(text.find("60.00\u00B1.13 in"), std::string::npos);
+}
+
+struct FailureCase {
+  const char* name;
+  void (*arrange)(const test::TempFolder&);
+  FillStatus status;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FillFailure : public Sheet, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FillFailure, ReportsTheStepThatFailedAndWritesNoSheet) {
+  GetParam().arrange(folder);
+  EXPECT_EQ(FillSheet(fdf(), sheet(), error), GetParam().status);
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::is_regular_file(sheet()));
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".korvash-sheet"), std::string::npos) << "left behind";
+}
+
+void CopyForm(const test::TempFolder& f) { fs::copy_file(test::BuiltForm(), f.file("KORVASH.pdf")); }
+void CopyQuote(const test::TempFolder& f) {
+  fs::copy_file(test::SheetFixture("quote_inch.fdf"), f.file("KORVASH.fdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillFailure,
+    ::testing::Values(
+        FailureCase{"NoFormDataFile", [](const test::TempFolder& f) { CopyForm(f); }, FillStatus::DataFileMissing},
+        FailureCase{"FormDataFileIsAFolder",
+                    [](const test::TempFolder& f) {
+                      CopyForm(f);
+                      fs::create_directory(f.file("KORVASH.fdf"));
+                    },
+                    FillStatus::DataFileMissing},
+        FailureCase{"NotFormData",
+                    [](const test::TempFolder& f) {
+                      CopyForm(f);
+                      test::writeFile(f.file("KORVASH.fdf"), "not a form data file\r\n");
+                    },
+                    FillStatus::DataFileUnreadable},
+        FailureCase{"NamesNoForm",
+                    [](const test::TempFolder& f) {
+                      CopyForm(f);
+                      test::writeFile(f.file("KORVASH.fdf"),
+                                      "%FDF-1.2\r\n1 0 obj\r\n<</FDF <</Fields [<< /V (1)/T (Date)>>] >> >> "
+                                      "endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
+                    },
+                    FillStatus::DataFileUnreadable},
+        FailureCase{"FormMissing", [](const test::TempFolder& f) { CopyQuote(f); }, FillStatus::FormMissing},
+        FailureCase{"FormIsNotAPdf",
+                    [](const test::TempFolder& f) {
+                      CopyQuote(f);
+                      test::writeFile(f.file("KORVASH.pdf"), "this is not a PDF document");
+                    },
+                    FillStatus::FormUnreadable},
+        FailureCase{"SheetPathIsAFolder",
+                    [](const test::TempFolder& f) {
+                      CopyForm(f);
+                      CopyQuote(f);
+                      fs::create_directory(f.file(kFilledSheetName));
+                    },
+                    FillStatus::WriteFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvash

@@ -1,0 +1,111 @@
+// The form the build generates: its fields must be exactly those of the
+// layout, each one field however many boxes show it, and its fonts must draw
+// what the quote holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "sheet/sheet_font.h"
+#include "sheet/sheet_layout.h"
+#include "tests/sheet/sheet_support.h"
+
+namespace korvash {
+namespace {
+
+class BuiltFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::is_regular_file(test::BuiltForm())) << test::BuiltForm();
+    pdf.processFile(test::BuiltForm().c_str());
+  }
+  QPDFObjectHandle acroForm() { return pdf.getRoot().getKey("/AcroForm"); }
+  QPDF pdf;
+};
+
+TEST_F(BuiltFormTest, FieldNamesAreThoseOfTheLayout) {
+  EXPECT_EQ(test::PdfFieldNames(test::BuiltForm()), sheet::SheetFieldNames(sheet::SelectionSheetLayout()));
+}
+
+TEST_F(BuiltFormTest, EachNameIsOneFieldWithABoxWhereTheLayoutPutsIt) {
+  QPDFAcroFormDocumentHelper form(pdf);
+  const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  // Widget rectangles by name, as PDF coordinates.
+  std::map<std::string, std::vector<std::pair<int, QPDFObjectHandle::Rectangle>>> widgets;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (auto& w : form.getWidgetAnnotationsForPage(pages[p])) {
+      auto owner = w.getObjectHandle();
+      if (!owner.hasKey("/T")) owner = owner.getKey("/Parent");
+      widgets[owner.getKey("/T").getUTF8Value()].emplace_back(static_cast<int>(p), w.getRect());
+    }
+  }
+  std::map<std::string, int> expectedCount;
+  for (const auto& box : sheet::SelectionSheetLayout().fields) {
+    ++expectedCount[box.name];
+    EXPECT_EQ(form.getFieldsWithQualifiedName(box.name).size(), 1u) << box.name;
+    bool found = false;
+    for (const auto& [page, r] : widgets[box.name]) {
+      found = found || (page == box.page && std::abs(r.llx - box.rect.x) < 0.01 &&
+                        std::abs(r.ury - (sheet::kPageHeight - box.rect.y)) < 0.01 &&
+                        std::abs(r.urx - r.llx - box.rect.w) < 0.01 && std::abs(r.ury - r.lly - box.rect.h) < 0.01);
+    }
+    EXPECT_TRUE(found) << box.name << " has no box at its place on page " << box.page + 1;
+  }
+  for (const auto& [name, list] : widgets) EXPECT_EQ(static_cast<int>(list.size()), expectedCount[name]) << name;
+}
+
+TEST_F(BuiltFormTest, TwoLetterPages) {
+  const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+  for (auto page : pages) {
+    const auto box = page.getMediaBox().getArrayAsRectangle();
+    EXPECT_DOUBLE_EQ(box.urx - box.llx, 612);
+    EXPECT_DOUBLE_EQ(box.ury - box.lly, 792);
+  }
+}
+
+// Fields stay plain, editable text fields; the notes alone take several lines.
+TEST_F(BuiltFormTest, FieldsAreEditableTextFields) {
+  QPDFAcroFormDocumentHelper form(pdf);
+  for (auto& field : form.getFormFields()) {
+    const std::string name = field.getFullyQualifiedName();
+    EXPECT_EQ(field.getFieldType(), "/Tx") << name;
+    EXPECT_EQ(field.getFlags() & 1, 0) << name << " is read-only";
+    const bool multiline = (field.getFlags() & (1 << 12)) != 0;
+    EXPECT_EQ(multiline, name.rfind("Note", 0) == 0) << name;
+  }
+  EXPECT_FALSE(form.getNeedAppearances());
+}
+
+// A viewer that fills the form itself uses the default font: Helvetica in
+// Windows ANSI encoding draws the plus-minus, diameter and copyright signs.
+TEST_F(BuiltFormTest, DefaultFieldFontIsHelveticaInWindowsAnsi) {
+  auto helv = acroForm().getKey("/DR").getKey("/Font").getKey(sheet::kFieldFontResource);
+  EXPECT_TRUE(helv.getKey("/BaseFont").isNameAndEquals("/Helvetica"));
+  EXPECT_TRUE(helv.getKey("/Encoding").isNameAndEquals("/WinAnsiEncoding"));
+  EXPECT_EQ(acroForm().getKey("/DA").getUTF8Value().rfind(sheet::kFieldFontResource, 0), 0u);
+}
+
+TEST_F(BuiltFormTest, UnicodeFontDrawsPolishNamesAndTheSheetSigns) {
+  std::string error;
+  const auto font =
+      SheetFont::FromPdfFont(acroForm().getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource), error);
+  ASSERT_TRUE(font.has_value()) << error;
+  for (char32_t c : std::u32string(U"Łódź Chłodnie ±Ø© Ωж")) {
+    EXPECT_NE(font->glyphFor(c), 0u) << "U+" << std::hex << static_cast<unsigned>(c);
+    EXPECT_GT(font->advance(font->glyphFor(c)), 0) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(font->glyphFor(U'\u4E2D'), 0u);  // a script the font lacks: the missing-glyph box
+  EXPECT_GT(font->ascent, 0);
+  EXPECT_LT(font->descent, 0);
+}
+
+}  // namespace
+}  // namespace korvash

@@ -1,0 +1,109 @@
+#include "sheet/sheet_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <ostream>
+#include <string>
+
+namespace korvash::sheet {
+namespace {
+
+const SheetLayout& layout() { return SelectionSheetLayout(); }
+
+bool Inside(double x, double y) {
+  return x >= kMargin && x <= kPageWidth - kMargin && y >= kMargin && y <= kPageHeight - kMargin;
+}
+
+std::string Where(const FieldBox& f) {
+  return f.name + " on page " + std::to_string(f.page + 1);
+}
+
+TEST(SheetLayout, EverythingStaysInsideThePrintableArea) {
+  for (const auto& f : layout().fields) {
+    EXPECT_TRUE(Inside(f.rect.x, f.rect.y) && Inside(f.rect.x + f.rect.w, f.rect.y + f.rect.h)) << Where(f);
+    EXPECT_GE(f.page, 0);
+    EXPECT_LT(f.page, kPageCount);
+  }
+  for (const auto& l : layout().lines)
+    EXPECT_TRUE(Inside(l.x1, l.y1) && Inside(l.x2, l.y2)) << "line " << l.x1 << "," << l.y1 << " page " << l.page;
+  for (const auto& s : layout().shapes)
+    for (size_t i = 0; i + 1 < s.points.size(); i += 2)
+      EXPECT_TRUE(Inside(s.points[i], s.points[i + 1])) << "shape point " << s.points[i] << "," << s.points[i + 1];
+  for (const auto& c : layout().captions) EXPECT_TRUE(Inside(c.x, c.y)) << "caption " << c.text;
+}
+
+TEST(SheetLayout, NoTwoBoxesOverlap) {
+  const auto& fields = layout().fields;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    for (size_t j = i + 1; j < fields.size(); ++j) {
+      const auto& a = fields[i];
+      const auto& b = fields[j];
+      if (a.page != b.page) continue;
+      const bool apart = a.rect.x + a.rect.w <= b.rect.x || b.rect.x + b.rect.w <= a.rect.x ||
+                         a.rect.y + a.rect.h <= b.rect.y || b.rect.y + b.rect.h <= a.rect.y;
+      EXPECT_TRUE(apart) << Where(a) << " overlaps " << Where(b);
+    }
+  }
+}
+
+// A box shorter than its text would cut descenders or the second line of a
+// note; 1.4 times the size leaves room for capitals centred and descenders.
+TEST(SheetLayout, BoxesAreTallEnoughForTheirText) {
+  for (const auto& f : layout().fields) {
+    const double lines = f.multiline ? 2 : 1;
+    EXPECT_GE(f.rect.h, 1.4 * f.fontSize + (lines - 1) * 1.15 * f.fontSize) << Where(f);
+    EXPECT_GE(f.fontSize, 6) << Where(f);
+  }
+}
+
+// A value shown in several places is one field, and its boxes agree on how the
+// value is set.
+TEST(SheetLayout, RepeatedFieldsAgreeOnTheirKind) {
+  for (const auto& f : layout().fields) {
+    for (const auto& g : layout().fields) {
+      if (f.name == g.name) {
+        EXPECT_EQ(f.multiline, g.multiline) << f.name;
+      }
+    }
+  }
+}
+
+struct BothPages {
+  const char* name;
+  const char* field;
+};
+
+// Test names, not bytes, in listings.
+void PrintTo(const BothPages& c, std::ostream* os) { *os << c.name; }
+
+class ShownOnBothPages : public ::testing::TestWithParam<BothPages> {};
+
+TEST_P(ShownOnBothPages, HasABoxOnEachPage) {
+  std::set<int> pages;
+  for (const auto& f : layout().fields)
+    if (f.name == GetParam().field) pages.insert(f.page);
+  EXPECT_EQ(pages, (std::set<int>{0, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ShownOnBothPages,
+                         ::testing::Values(BothPages{"PartNumber", "PartNum"}, BothPages{"Size", "txtDSSize"},
+                                           BothPages{"MotorBore", "txtMotorBore"},
+                                           BothPages{"GearBore", "txtGearBore"},
+                                           BothPages{"Customer", "txtCustName"},
+                                           BothPages{"HubPartNumbers", "txtGearHubPN"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetLayout, DimensionPrintCarriesEveryLengthAndDiameter) {
+  std::set<std::string> onDrawing;
+  for (const auto& f : layout().fields)
+    if (f.page == 1) onDrawing.insert(f.name);
+  for (const char* name : {"DBSEnoUnits", "DBSEUnits", "txtOVRLength", "txtTubeLength", "txtSpacerLength",
+                           "txtHubOD", "txtTubeOD", "txtMotorBore", "txtGearBore", "txtDWGNO", "PartNum",
+                           "txtDSSize"})
+    EXPECT_TRUE(onDrawing.count(name)) << name;
+}
+
+}  // namespace
+}  // namespace korvash::sheet
