@@ -15,6 +15,7 @@
 
 #include "core/files/fdf_writer.h"
 #include "sheet/sheet_filler.h"
+#include "core/engine/quote.h"
 #include "core/engine/selection_run.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "tests/support/scripted_services.h"
@@ -86,6 +87,7 @@ void BM_QuoteToFilledSheet(benchmark::State& bench) {
   const std::string sheet = (folder.path / kFilledSheetName).string();
   for (auto _ : bench) {
     SelectionState state = calculated;
+    CompleteQuote(session, state);
     if (!WriteFDFFile(session, state, services)) bench.SkipWithError("quote not written");
     std::string error;
     if (!FillSelectionSheet(fdf, sheet, error)) bench.SkipWithError(error.c_str());

@@ -11,7 +11,6 @@
 
 #include "core/files/quote_launch.h"
 #include "core/text/windows1252.h"
-#include "core/engine/notes.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/text/numbers.h"
 
@@ -19,8 +18,6 @@ namespace korvash {
 namespace {
 
 constexpr const char* kCopyrightNotice = "\u00A9 Tervane Gear Company. All rights reserved.";
-constexpr const char* kContactFactoryNote = "C.F. = Contact Factory";
-constexpr const char* kHubOutNote = "(C.F.)-Contact Tervane Gear Company for this size hub.";
 constexpr double kMmPerInch = 25.4;
 constexpr double kKwPerHp = 1.341;            // held horsepower back to typed kilowatts
 constexpr double kNmPerInLb = 0.113;
@@ -150,29 +147,6 @@ class FdfBuilder {
   std::string bytes_;
 };
 
-void writeLockoutNote(const Session& session, SelectionState& state) {
-  state.NoteText.clear();
-  if (session.FanBlades <= 0) return;
-  state.LockoutSpeed = state.CritSpeed * session.Ratio / session.FanBlades;
-  state.LockoutNeeded = false;
-  const auto add = [&](const std::string& speed) {
-    if (!state.NoteText.empty()) state.NoteText += " & ";
-    state.NoteText += speed;
-    state.LockoutNeeded = true;
-  };
-  // Each multiple is tested on its own: the 1X, 2X and 3X blade pass
-  // frequencies reach the critical speed at these motor speeds.
-  if (state.LockoutSpeed < session.MotorSpeed) add(whole(state.LockoutSpeed));
-  if (state.LockoutSpeed < 2 * session.MotorSpeed) add(whole(state.LockoutSpeed / 2));
-  if (state.LockoutSpeed < 3 * session.MotorSpeed) add(whole(state.LockoutSpeed / 3) + " RPM  ");
-  if (state.LockoutNeeded) {
-    WriteNotes(state,
-               " Test the system within a range of +/- 10% at the following speed(s), and lock out the speed(s) "
-               "that increase drive shaft vibration levels:" +
-                   state.NoteText);
-  }
-}
-
 void writeLengths(FdfBuilder& fdf, const Session& session, const SelectionState& state) {
   const bool inches = session.DBSEUnits == "in";
   const auto length = [&](double inchValue) {
@@ -207,12 +181,8 @@ struct ShaftSide {
   const char* hubField;
 };
 
-void writeShaft(FdfBuilder& fdf, const ShaftSide& side, int16_t series, SelectionState& state) {
-  std::string mark;
-  if (side.hubOut) {
-    mark = "(C.F.)";
-    WriteNotes(state, kHubOutNote);
-  }
+void writeShaft(FdfBuilder& fdf, const ShaftSide& side, int16_t series, const SelectionState& state) {
+  const std::string mark = side.hubOut ? "(C.F.)" : "";
   if (side.bore != 0) {
     // The diameter as the user chose it, read back in its own unit.
     const double v = PrefixToNumber(side.diameterText);
@@ -263,29 +233,9 @@ void writeUnitsAndRatings(FdfBuilder& fdf, const Session& session, const Selecti
   fdf.field(LeftDotRight(state.TotalWR2 * kKgM2PerLbIn2, 4), "WR2");
 }
 
-void writeCautions(const Session& session, SelectionState& state) {
-  if (session.SpeedRangeLow > 0 && session.SpeedRangeLow < 450) {
-    WriteNotes(state, "Ensure the gear drive is allowed to run at the low speed of " +
-                          wholeOrBlank(session.SpeedRangeLow) + " RPM.");
-  }
-  if (session.Reversing) {
-    WriteNotes(state,
-               "For reversing motors, ensure there is a delay built in so that the system comes to a stop before "
-               "the motor is started in the reverse direction.");
-  }
-  if (session.TwoSpeed) {
-    WriteNotes(state,
-               "For two-speed motors, ensure there is a delay built in so that the speed drops below the low speed "
-               "before the motor applies torque again.");
-  }
-  if (session.SFForced) WriteNotes(state, "Because starts per day is 10 or more, the Service Factor has been set to 2.5.");
-  if (session.CustomMotorShaft) WriteNotes(state, "Custom sized motor shaft has been selected.");
-  if (session.CustomDriveShaft) WriteNotes(state, "Custom sized gear input shaft has been selected.");
-}
-
 // Note places 1 to 4 print notes 1 to 4; the fifth place carries note 5 and
 // every later note, joined by single spaces, so no note is dropped.
-void writeNotes(FdfBuilder& fdf, SelectionState& state) {
+void writeNotes(FdfBuilder& fdf, const SelectionState& state) {
   const auto& notes = state.Notes;
   for (size_t i = 0; i < 4; ++i) {
     fdf.field(i < notes.size() ? notes[i] : std::string{}, "Note" + std::to_string(i + 1));
@@ -297,8 +247,6 @@ void writeNotes(FdfBuilder& fdf, SelectionState& state) {
     last += notes[i];
   }
   fdf.field(last, "Note5");
-  // The list counts as printed: nothing can join it until the next run clears it.
-  state.NoteCount = static_cast<int16_t>(std::max<size_t>(6, notes.size() + 1));
 }
 
 // Writes the bytes to the path, creating or truncating it. On failure the
@@ -334,7 +282,7 @@ std::string LeftDotRight(double ldrValue, int16_t DecPlc) {
   return FixedText(ldrValue, DecPlc, ".", false);
 }
 
-std::string FDFText(const Session& session, SelectionState& state, const Services& services) {
+std::string FDFText(const Session& session, const SelectionState& state, const Services& services) {
   const LocaleMarkers markers = services.localeMarkers();
   FdfBuilder fdf;
   fdf.line("%FDF-1.2");
@@ -367,9 +315,7 @@ std::string FDFText(const Session& session, SelectionState& state, const Service
   if (state.CritSpeed != 0) {
     fdf.fieldTight(whole(state.CritSpeed), "CriticalSpeed");
     fdf.field(state.ModelPrefix + TubeDesignation(session.TubeIndex), "PartNum");
-    writeLockoutNote(session, state);
   } else {
-    WriteNotes(state, kContactFactoryNote);
     fdf.fieldTight("C.F.", "CriticalSpeed");
     fdf.field("Contact Factory", "PartNum");
   }
@@ -396,13 +342,11 @@ std::string FDFText(const Session& session, SelectionState& state, const Service
              {state.MotorHubOut, session.MotorBore, session.MotorBoreUnits, session.MotorShaftText, "MotorShaftUnits",
               "txtMotorBore", "MotorShaft", "txtMotorHubPN"},
              session.SeriesCode, state);
-  state.TubeMaterialCode = SetTubeMtl(session.TubeIndex);
   fdf.field("QST " + std::to_string(session.SeriesCode) + " " + wholeOrBlank(100 * state.TubeOD) +
                 (state.TubeMaterialCode != 0 ? "C" : "H"),
             "txtSpacerTubePN");
   fdf.field(state.WasherSize, "txtWasherSize");
   writeUnitsAndRatings(fdf, session, state, markers);
-  writeCautions(session, state);
   writeNotes(fdf, state);
   fdf.field("Version " + session.VersionText, "Version");
   fdf.field(services.todayText(), "txtDate");
@@ -416,7 +360,7 @@ std::string FDFText(const Session& session, SelectionState& state, const Service
   return fdf.take();
 }
 
-bool WriteFDFFile(const Session& session, SelectionState& state, Services& services) {
+bool WriteFDFFile(const Session& session, const SelectionState& state, Services& services) {
   const std::string path = programFile(services, kQuoteFileName);
   const std::string bytes = FDFText(session, state, services);
   std::string reason;

@@ -1,7 +1,8 @@
 #pragma once
 // The quote form data file "KORVASH.fdf": one value for every field of the
-// selection sheet form "KORVASH.pdf", in Forms Data Format 1.2. Writing it also
-// completes the run's notes (lockout speeds, oversize hubs, cautions).
+// selection sheet form "KORVASH.pdf", in Forms Data Format 1.2. The writer only
+// writes: the run completes its notes and lockout figures before
+// (CompleteQuote), so the same records always give the same bytes.
 
 #include <cstdint>
 #include <string>
@@ -19,14 +20,13 @@ inline constexpr const char* kFormFileName = "KORVASH.pdf";
 // DecPlc outside 1..4.
 std::string LeftDotRight(double ldrValue, int16_t DecPlc);
 
-// The whole file as Windows-1252 bytes with CRLF line ends. Sets LockoutSpeed,
-// LockoutNeeded, TubeMaterialCode, NoteText, Notes and NoteCount as the quote
-// requires; the two date lines take services.todayText() afresh.
-std::string FDFText(const Session& session, SelectionState& state, const Services& services);
+// The whole file as Windows-1252 bytes with CRLF line ends; the two date lines
+// take services.todayText() afresh.
+std::string FDFText(const Session& session, const SelectionState& state, const Services& services);
 
 // Writes FDFText into "KORVASH.fdf" in the program folder. When the file cannot
 // be created or written the user is told which file and why, and the result is
 // false: the caller must not announce or open a quote then.
-bool WriteFDFFile(const Session& session, SelectionState& state, Services& services);
+bool WriteFDFFile(const Session& session, const SelectionState& state, Services& services);
 
 }  // namespace korvash

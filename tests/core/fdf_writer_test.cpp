@@ -31,6 +31,16 @@ const std::string kLockoutNote =
     " Test the system within a range of +/- 10% at the following speed(s), and lock out the speed(s) that increase "
     "drive shaft vibration levels:";
 
+// The run's last step, then the writer, as IssueQuote does.
+std::string completedText(const Session& s, SelectionState& st, const Services& services) {
+  CompleteQuote(s, st);
+  return FDFText(s, st, services);
+}
+bool writeCompleted(const Session& s, SelectionState& st, Services& services) {
+  CompleteQuote(s, st);
+  return WriteFDFFile(s, st, services);
+}
+
 std::string file(const std::vector<std::string>& fields) {
   std::vector<std::string> all = kHeader;
   all.insert(all.end(), fields.begin(), fields.end());
@@ -194,7 +204,7 @@ TEST(FdfFile, InchHorsepowerSingleSpeedJob) {
       "<< /V (12/12/2026)/T (txtDate)>>",
   });
 
-  ASSERT_TRUE(WriteFDFFile(j.s, j.st, services));
+  ASSERT_TRUE(writeCompleted(j.s, j.st, services));
   EXPECT_EQ(test::readFile(folder.file("KORVASH.fdf")), expected);
   EXPECT_EQ(j.st.LockoutSpeed, 1500);
   EXPECT_TRUE(j.st.LockoutNeeded);
@@ -312,7 +322,7 @@ TEST(FdfFile, MetricTwoSpeedJobWithoutShafts) {
       "<< /V (12/12/2026)/T (txtDate)>>",
   });
 
-  ASSERT_TRUE(WriteFDFFile(s, st, services));
+  ASSERT_TRUE(writeCompleted(s, st, services));
   EXPECT_EQ(test::readFile(folder.file("KORVASH.fdf")), expected);
   EXPECT_EQ(st.LockoutSpeed, 777);
   EXPECT_EQ(st.NoteCount, 8);
@@ -350,7 +360,7 @@ TEST(FdfFile, CommaLocaleVariableSpeedJob) {
   st.MotorHubOut = true;
   ClearNotes(st);
 
-  const std::string text = FDFText(s, st, services);
+  const std::string text = completedText(s, st, services);
   const std::string expectedMiddle = crlf({
       "<< /V (12.12.26)/T (Date)>>",
       kCopyrightLine,
@@ -429,7 +439,7 @@ TEST_P(FdfLine, WritesTheFieldAsTheSheetExpectsIt) {
   ScriptedServices services("/nonexistent");
   Job j = inchJob();
   c.change(j.s, j.st, services);
-  EXPECT_EQ(fieldLine(FDFText(j.s, j.st, services), c.field), c.expected);
+  EXPECT_EQ(fieldLine(completedText(j.s, j.st, services), c.field), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -527,7 +537,7 @@ TEST_P(LockoutNote, ListsTheSpeedsBelowEachMultiple) {
   j.st.MotorHubOut = false;
   j.st.CritSpeed = c.critSpeed;
   j.st.LockoutNeeded = !c.needed;
-  const std::string text = FDFText(j.s, j.st, services);
+  const std::string text = completedText(j.s, j.st, services);
   const std::string note2 = c.note.empty() ? "" : "2.  " + kLockoutNote + c.note;
   EXPECT_EQ(fieldLine(text, "Note2"), "<< /V (" + note2 + ")/T (Note2)>>");
   EXPECT_DOUBLE_EQ(j.st.LockoutSpeed, c.lockoutSpeed);
@@ -541,6 +551,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockoutNote,
                                            LockoutCase{"None", 4800, "", 6000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The writer only writes: the same completed records give the same bytes on
+// every write, and writing leaves the records as they were.
+TEST(FdfFile, WritingTwiceGivesTheSameBytesAndChangesNoRecord) {
+  ScriptedServices services("/nonexistent");
+  Job j = inchJob();
+  j.st.CritSpeed = 1200;
+  CompleteQuote(j.s, j.st);
+  const SelectionState completed = j.st;
+  const std::string first = FDFText(j.s, j.st, services);
+  EXPECT_EQ(FDFText(j.s, j.st, services), first);
+  EXPECT_EQ(j.st.Notes, completed.Notes);
+  EXPECT_EQ(j.st.NoteCount, completed.NoteCount);
+  EXPECT_NE(first.find("lock out"), std::string::npos);
+}
+
 TEST(FdfFile, NoFanBladesLeavesTheLockoutFiguresAndAddsNoNote) {
   ScriptedServices services("/nonexistent");
   Job j = inchJob();
@@ -548,7 +573,7 @@ TEST(FdfFile, NoFanBladesLeavesTheLockoutFiguresAndAddsNoNote) {
   j.st.LockoutSpeed = 1234;
   j.st.LockoutNeeded = true;
   j.st.NoteText = "scratch";
-  const std::string text = FDFText(j.s, j.st, services);
+  const std::string text = completedText(j.s, j.st, services);
   EXPECT_EQ(fieldLine(text, "Note2"), "<< /V (2.  (C.F.)-Contact Tervane Gear Company for this size hub.)/T (Note2)>>");
   EXPECT_EQ(j.st.LockoutSpeed, 1234);
   EXPECT_TRUE(j.st.LockoutNeeded);
@@ -585,7 +610,7 @@ TEST(FdfFile, FolderThatIsAFileReportsAndWritesNothing) {
   test::writeFile(folder.file("program"), "not a folder");
   ScriptedServices services(folder.file("program").string());
   Job j = inchJob();
-  EXPECT_FALSE(WriteFDFFile(j.s, j.st, services));
+  EXPECT_FALSE(writeCompleted(j.s, j.st, services));
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_NE(services.messages[0].text.find(folder.file("program").string() + "/KORVASH.fdf"), std::string::npos);
   EXPECT_NE(services.messages[0].text.find("Not a directory"), std::string::npos) << services.messages[0].text;
@@ -596,7 +621,7 @@ TEST(FdfFile, ExistingFileIsReplacedWhole) {
   test::writeFile(folder.file("KORVASH.fdf"), std::string(20000, '~'));
   ScriptedServices services(folder.str());
   Job j = inchJob();
-  ASSERT_TRUE(WriteFDFFile(j.s, j.st, services));
+  ASSERT_TRUE(writeCompleted(j.s, j.st, services));
   const std::string written = test::readFile(folder.file("KORVASH.fdf"));
   EXPECT_EQ(written.substr(0, 10), "%FDF-1.2\r\n");
   EXPECT_EQ(written.substr(written.size() - 7), "%%EOF\r\n");
