@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/engine/selection_run.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
 #include "tests/support/scripted_services.h"
 
 namespace korvash {

@@ -13,11 +13,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/files/fdf_writer.h"
-#include "sheet/sheet_filler.h"
+#include "core/catalogue/tube_catalogue.h"
 #include "core/engine/quote.h"
 #include "core/engine/selection_run.h"
-#include "core/catalogue/tube_catalogue.h"
+#include "core/files/fdf_writer.h"
+#include "sheet/sheet_filler.h"
 #include "tests/support/scripted_services.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/front/batch.h"
 #include "cli/commands.h"
 #include "cli/console_services.h"
+#include "core/front/batch.h"
 #include "core/front/job_start.h"
 
 namespace korvash::cli {

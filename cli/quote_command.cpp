@@ -3,15 +3,15 @@
 #include <system_error>
 #include <vector>
 
-#include "core/files/session_file.h"
-#include "core/files/fdf_writer.h"
-#include "core/files/quote_launch.h"
-#include "sheet/sheet_filler.h"
 #include "cli/commands.h"
 #include "cli/console_services.h"
-#include "core/front/job_start.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
+#include "core/files/fdf_writer.h"
+#include "core/files/quote_launch.h"
+#include "core/files/session_file.h"
+#include "core/front/job_start.h"
+#include "sheet/sheet_filler.h"
 
 namespace korvash::cli {
 namespace {

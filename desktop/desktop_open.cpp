@@ -15,8 +15,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "sheet/sheet_filler.h"
 #include "core/job/services.h"
+#include "sheet/sheet_filler.h"
 
 extern char** environ;
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/qt_text.h"
+
 class QCheckBox;
 class QComboBox;
 class QWidget;
 
 namespace korvash {
-
-inline QString toQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Replaces the list's entries; no entry is selected afterwards and an
 // editable box is left empty.

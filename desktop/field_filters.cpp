@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "desktop/entry_widgets.h"
 #include "core/entry/numeric_entry.h"
+#include "desktop/entry_widgets.h"
 #include "desktop/key_press.h"
 
 namespace korvash {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/entry/numeric_entry.h"
+
 namespace korvash {
 
 inline std::optional<int16_t> KeyPressCode(const QKeyEvent& event) {
@@ -17,9 +19,9 @@ inline std::optional<int16_t> KeyPressCode(const QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers();
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return std::nullopt;
   if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) return int16_t{13};
-  if (key == Qt::Key_Backspace) return (modifiers & Qt::ControlModifier) ? int16_t{127} : int16_t{8};
-  if (key == Qt::Key_Escape) return int16_t{27};
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return kKeyEnter;
+  if (key == Qt::Key_Backspace) return (modifiers & Qt::ControlModifier) ? int16_t{127} : kKeyBackspace;
+  if (key == Qt::Key_Escape) return kKeyEscape;
   if ((modifiers & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
     return static_cast<int16_t>(key - Qt::Key_A + 1);
   }

@@ -5,22 +5,23 @@
 #include <QLayout>
 #include <QShowEvent>
 
+#include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
+#include "core/entry/numeric_entry.h"
+#include "core/files/session_file.h"
+#include "core/files/user_data.h"
 #include "core/front/batch.h"
 #include "core/front/front_rules.h"
 #include "core/front/job_start.h"
-#include "desktop/session_dialogs.h"
-#include "core/files/session_file.h"
-#include "core/files/user_data.h"
-#include "desktop/user_data_window.h"
-#include "desktop/welcome_window.h"
-#include "core/engine/selection_run.h"
-#include "core/catalogue/tube_catalogue.h"
 #include "desktop/ds_data_window.h"
 #include "desktop/entry_widgets.h"
 #include "desktop/field_filters.h"
 #include "desktop/motor_data_window.h"
-#include "core/entry/numeric_entry.h"
 #include "desktop/qt_look.h"
+#include "desktop/qt_text.h"
+#include "desktop/session_dialogs.h"
+#include "desktop/user_data_window.h"
+#include "desktop/welcome_window.h"
 
 namespace korvash {
 namespace {
@@ -41,7 +42,6 @@ bool leavesTheField(const QFocusEvent& event) {
   }
 }
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -86,10 +86,10 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   connect(ui.cmdMotorData, &QPushButton::clicked, this, [this] { motorDataSequence(); });
   connect(ui.cmdDriveSData, &QPushButton::clicked, this, [this] { driveDataSequence(); });
   connect(ui.cmdSelectDS, &QPushButton::clicked, this, [this] { selectDriveshaft(); });
-  connect(ui.cmdTestCases, &QPushButton::clicked, this, [this] { RunTestCases(); });
-  connect(ui.mnuSave, &QAction::triggered, this, [this] { SaveSession(); });
-  connect(ui.mnuOpen, &QAction::triggered, this, [this] { OpenSession(); });
-  connect(ui.mnuUserData, &QAction::triggered, this, [this] { ChangeUserData(); });
+  connect(ui.cmdTestCases, &QPushButton::clicked, this, [this] { runTestCases(); });
+  connect(ui.mnuSave, &QAction::triggered, this, [this] { saveSessionCommand(); });
+  connect(ui.mnuOpen, &QAction::triggered, this, [this] { openSessionCommand(); });
+  connect(ui.mnuUserData, &QAction::triggered, this, [this] { changeUserDataCommand(); });
   connect(ui.mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
 
   // The welcome window shows the version; the job starts once it has gone.
@@ -112,28 +112,28 @@ void frmFrontGUI::showEvent(QShowEvent* event) {
 }
 
 void frmFrontGUI::load() {
-  setWindowTitle(qt(MainCaption(session_.VersionText)));
+  setWindowTitle(toQt(MainCaption(session_.VersionText)));
   CheckDecimalMarker(session_, services_);
 
   ui.cboSF->clear();
-  for (const std::string& factor : ServiceFactorList(session_.CommaDecimal)) ui.cboSF->addItem(qt(factor));
+  for (const std::string& factor : ServiceFactorList(session_.CommaDecimal)) ui.cboSF->addItem(toQt(factor));
 
   // Setting the texts runs the change handlers, which write the same values
   // back; the name box has none.
-  ui.txtCustName->setText(qt(session_.CustName));
-  ui.txtLocation->setText(qt(session_.Location));
-  ui.txtPhoneNo->setText(qt(session_.PhoneNo));
-  ui.txtCustPO->setText(qt(session_.CustPO));
+  ui.txtCustName->setText(toQt(session_.CustName));
+  ui.txtLocation->setText(toQt(session_.Location));
+  ui.txtPhoneNo->setText(toQt(session_.PhoneNo));
+  ui.txtCustPO->setText(toQt(session_.CustPO));
   const LocaleMarkers markers = services_.localeMarkers();
-  ui.txtQuantity->setText(session_.Quantity > 0 ? qt(NumberToText(session_.Quantity, markers)) : QString());
+  ui.txtQuantity->setText(session_.Quantity > 0 ? toQt(NumberToText(session_.Quantity, markers)) : QString());
   ui.chkRFQ->setChecked(session_.RFQ);
   ui.MotorDataCheck->setVisible(session_.MotorDataDone);
   ui.DSDataCheck->setVisible(session_.DSDataDone);
 
   PrepareOpenedJob(session_, state_);
-  ui.cboSF->setEditText(qt(ServiceFactorText(session_.ServiceFactor, markers)));
+  ui.cboSF->setEditText(toQt(ServiceFactorText(session_.ServiceFactor, markers)));
 
-  if (!session_.UserDataChecked) GetUserData();
+  if (!session_.UserDataChecked) consultUserData();
 }
 
 bool frmFrontGUI::eventFilter(QObject* watched, QEvent* event) {
@@ -171,7 +171,7 @@ void frmFrontGUI::serviceFactorLeft() {
     session_.ServiceFactor = *value;
   } else {
     // An empty or unreadable box keeps the last service factor, and shows it.
-    ui.cboSF->setEditText(qt(NumberToText(session_.ServiceFactor, markers)));
+    ui.cboSF->setEditText(toQt(NumberToText(session_.ServiceFactor, markers)));
   }
 }
 
@@ -190,7 +190,7 @@ void frmFrontGUI::motorDataSequence() {
   const LocaleMarkers markers = services_.localeMarkers();
   const auto shown = LocaleToNumber(ui.cboSF->currentText().toStdString(), markers);
   if (!shown || *shown != session_.ServiceFactor) {
-    ui.cboSF->setEditText(qt(NumberToText(session_.ServiceFactor, markers)));
+    ui.cboSF->setEditText(toQt(NumberToText(session_.ServiceFactor, markers)));
   }
   showServiceFactorState();
   focusReturnsTo(ui.cmdMotorData);
@@ -246,17 +246,17 @@ void frmFrontGUI::showAbout() {
 
 // Session files: "&Save Current Session". The command, not the dialog, adds
 // the ".dsd" extension.
-void frmFrontGUI::SaveSession() {
+void frmFrontGUI::saveSessionCommand() {
   {
     frmSaveDialog dialog(session_, services_, this);
     dialog.exec();
   }
   if (session_.SessionFile.empty()) return;
-  korvash::SaveSession(session_, session_.SessionFile, services_);
+  SaveSession(session_, session_.SessionFile, services_);
 }
 
 // Session files: "&Open Previous Session"; ends by running load() again.
-void frmFrontGUI::OpenSession() {
+void frmFrontGUI::openSessionCommand() {
   {
     frmDialog dialog(session_, services_, this);
     dialog.exec();
@@ -267,7 +267,7 @@ void frmFrontGUI::OpenSession() {
   if (session_.SessionFile.empty()) return;
   // OK with no file selected returns the folder alone: nothing to read, and
   // the window is refreshed all the same.
-  if (session_.SessionFile.back() != '/') korvash::OpenSession(session_, session_.SessionFile, services_);
+  if (session_.SessionFile.back() != '/') OpenSession(session_, session_.SessionFile, services_);
   load();
 }
 
@@ -279,22 +279,22 @@ UserDataWindows frmFrontGUI::userDataWindows() {
           [this] {
             // The name box has no change handler; the other two write the
             // same values back into the job.
-            ui.txtCustName->setText(qt(session_.CustName));
-            ui.txtLocation->setText(qt(session_.Location));
-            ui.txtPhoneNo->setText(qt(session_.PhoneNo));
+            ui.txtCustName->setText(toQt(session_.CustName));
+            ui.txtLocation->setText(toQt(session_.Location));
+            ui.txtPhoneNo->setText(toQt(session_.PhoneNo));
           }};
 }
 
 // The user data file, consulted by the load while no session file has been
 // opened.
-void frmFrontGUI::GetUserData() { korvash::GetUserData(session_, state_, services_, userDataWindows()); }
+void frmFrontGUI::consultUserData() { GetUserData(session_, state_, services_, userDataWindows()); }
 
 // "Change User Data": resets the user data file and consults it again.
-void frmFrontGUI::ChangeUserData() { korvash::ChangeUserData(session_, state_, services_, userDataWindows()); }
+void frmFrontGUI::changeUserDataCommand() { ChangeUserData(session_, state_, services_, userDataWindows()); }
 
 // The batch test harness behind the hidden test button: the hidden-mode codes
 // come from the boxes as they stand.
-void frmFrontGUI::RunTestCases() {
+void frmFrontGUI::runTestCases() {
   RunProgramTesting(session_, state_, services_, ui.txtCustPO->text().toStdString(),
                     ui.txtPhoneNo->text().toStdString());
 }

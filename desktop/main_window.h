@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/files/user_data.h"
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 #include "ui_main_window.h"
 
 namespace korvash {
@@ -32,11 +32,11 @@ class frmFrontGUI : public QMainWindow {
  private:
   // The session files, the user data file and the batch test harness enter
   // the window here.
-  void SaveSession();
-  void OpenSession();
-  void GetUserData();
-  void ChangeUserData();
-  void RunTestCases();
+  void saveSessionCommand();
+  void openSessionCommand();
+  void consultUserData();
+  void changeUserDataCommand();
+  void runTestCases();
   UserDataWindows userDataWindows();
 
   void focusEntered(QObject* control);

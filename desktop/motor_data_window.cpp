@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "core/entry/entry_lists.h"
+#include "core/entry/motor_data.h"
 #include "desktop/entry_widgets.h"
 #include "desktop/field_filters.h"
-#include "core/entry/motor_data.h"
 #include "desktop/qt_look.h"
 
 namespace korvash {

@@ -6,9 +6,9 @@
 
 #include <QDialog>
 
+#include "core/job/services.h"
 #include "core/job/session.h"
 #include "desktop/field_focus.h"
-#include "core/job/services.h"
 #include "ui_motor_data_window.h"
 
 namespace korvash {

@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDate>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMessageBox>
 
-#include "desktop/weights_window.h"
-#include "desktop/manual_selection_window.h"
-#include "korvash_version.h"
 #include "desktop/desktop_open.h"
+#include "desktop/manual_selection_window.h"
+#include "desktop/qt_text.h"
+#include "desktop/weights_window.h"
+#include "korvash_version.h"
+#include "platform/system_locale.h"
 
 namespace korvash {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // Callers break lines with carriage return and line feed, or a lone carriage
 // return; the message box breaks on line feeds.
 QString messageText(const std::string& text) {
-  QString result = QString::fromStdString(text);
+  QString result = toQt(text);
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   result.replace(u'\r', u'\n');
   return result;
@@ -39,7 +39,7 @@ QMessageBox::Icon boxIcon(Icon icon) {
 }  // namespace
 
 int QtServices::showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title) {
-  const QString caption = QString::fromStdString(title.empty() ? std::string(kProgramTitle) : title);
+  const QString caption = toQt(title.empty() ? std::string(kProgramTitle) : title);
   const auto standard = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
   QMessageBox box(boxIcon(icon), caption, messageText(text), standard, QApplication::activeWindow());
   // Texts may carry what the user typed; it is shown as typed, never as markup.
@@ -78,14 +78,9 @@ ProgramVersion QtServices::programVersion() const {
   return {build::kVersionMajor, build::kVersionMinor, build::kVersionPatch};
 }
 
-std::string QtServices::todayText() const {
-  return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
-}
+std::string QtServices::todayText() const { return SystemShortDate(); }
 
-LocaleMarkers QtServices::localeMarkers() const {
-  const QLocale locale;
-  return {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString()};
-}
+LocaleMarkers QtServices::localeMarkers() const { return SystemLocaleMarkers(); }
 
 int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path); }
 

@@ -14,13 +14,13 @@
 
 #include "desktop/field_filters.h"
 #include "desktop/qt_look.h"
+#include "desktop/qt_text.h"
 
 namespace korvash {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 std::string currentFolder() {
   std::error_code error;
@@ -54,8 +54,8 @@ void SessionDialog::setUp(const Controls& controls, bool enterOnDrives) {
   {
     const QSignalBlocker quiet(c_.drives);
     for (const Volume& volume : volumes_) {
-      c_.drives->addItem(qt(volume.name));
-      c_.drives->setItemData(c_.drives->count() - 1, qt(volume.path), Qt::ToolTipRole);
+      c_.drives->addItem(toQt(volume.name));
+      c_.drives->setItemData(c_.drives->count() - 1, toQt(volume.path), Qt::ToolTipRole);
     }
   }
   // The lists open on the start folder each time; a folder that cannot be
@@ -79,7 +79,7 @@ void SessionDialog::setUp(const Controls& controls, bool enterOnDrives) {
   connect(c_.folders, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { folderActivated(item); });
   // A click, or a selection moved with the keys, shows the file's name.
   const auto showSelected = [this] {
-    if (const std::string name = selectedFile(); !name.empty()) c_.name->setText(qt(name));
+    if (const std::string name = selectedFile(); !name.empty()) c_.name->setText(toQt(name));
   };
   connect(c_.files, &QListWidget::itemClicked, this, showSelected);
   connect(c_.files, &QListWidget::itemSelectionChanged, this, showSelected);
@@ -139,16 +139,16 @@ bool SessionDialog::setFolder(const std::string& folder) {
   QTreeWidgetItem* parent = nullptr;
   for (const std::string& path : FolderChain(folder)) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(c_.folders);
-    item->setText(0, qt(lastName(path)));
+    item->setText(0, toQt(lastName(path)));
     item->setIcon(0, open);
-    item->setData(0, kPathRole, qt(path));
+    item->setData(0, kPathRole, toQt(path));
     parent = item;
   }
   for (const std::string& name : *subfolders) {
     auto* item = new QTreeWidgetItem(parent);
-    item->setText(0, qt(name));
+    item->setText(0, toQt(name));
     item->setIcon(0, closed);
-    item->setData(0, kPathRole, qt(JoinFolder(folder, name)));
+    item->setData(0, kPathRole, toQt(JoinFolder(folder, name)));
   }
   c_.folders->expandAll();
   c_.folders->setCurrentItem(parent);
@@ -158,10 +158,10 @@ bool SessionDialog::setFolder(const std::string& folder) {
 
   // The file list follows the folder list.
   c_.files->clear();
-  for (const std::string& name : *files) c_.files->addItem(qt(name));
+  for (const std::string& name : *files) c_.files->addItem(toQt(name));
   const bool moved = !fileFolder_.empty() && fileFolder_ != folder;
   fileFolder_ = folder;
-  if (moved) setWindowTitle(qt(FolderCaption(folder)));
+  if (moved) setWindowTitle(toQt(FolderCaption(folder)));
   return true;
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/drive_list.h"
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
+#include "desktop/drive_list.h"
 #include "ui_open_dialog.h"
 #include "ui_save_dialog.h"
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "desktop/qt_look.h"
+#include "desktop/qt_text.h"
 
 namespace korvash {
 
@@ -29,7 +30,7 @@ void frmWeightWKK::showEvent(QShowEvent* event) {
 void frmWeightWKK::load(const WeightTableData& table, const LocaleMarkers& markers) {
   const auto values = WeightBoxValues(table);
   for (size_t i = 0; i < values.size(); ++i) {
-    boxes_[i]->setText(QString::fromStdString(FixedText(values[i], 3, markers.decimal, false)));
+    boxes_[i]->setText(toQt(FixedText(values[i], 3, markers.decimal, false)));
     boxes_[i]->setCursorPosition(0);
   }
 }

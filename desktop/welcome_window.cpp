@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "desktop/qt_look.h"
+#include "desktop/qt_text.h"
 
 namespace korvash {
 namespace {
@@ -42,7 +43,7 @@ void WelcomeForm::showEvent(QShowEvent* event) {
 }
 
 void WelcomeForm::load() {
-  ui.Label2->setText(QString::fromStdString("Version " + versionText_));
+  ui.Label2->setText(toQt("Version " + versionText_));
   ticks_ = 0;
   timer_->start(kTickMilliseconds);
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/front/batch.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/front/batch.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/sweep/job_checks.h"
 #include "tests/support/scripted_services.h"
+#include "tests/sweep/job_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvash;

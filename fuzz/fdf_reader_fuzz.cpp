@@ -16,12 +16,12 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "core/text/windows1252.h"
+#include "fuzz/fuzz_support.h"
 #include "sheet/fdf_reader.h"
 #include "sheet/sheet_appearance.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
-#include "core/text/windows1252.h"
-#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/entry/numeric_entry.h"
-#include "fuzz/fuzz_support.h"
 #include "core/text/numbers.h"
+#include "fuzz/fuzz_support.h"
 #include "tests/support/scripted_services.h"
 
 namespace korvash {

@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "sheet/fdf_reader.h"
+#include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
 #include "core/files/quote_launch.h"
 #include "core/text/windows1252.h"
-#include "core/engine/selection_run.h"
-#include "core/catalogue/tube_catalogue.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/sweep/job_checks.h"
+#include "sheet/fdf_reader.h"
 #include "tests/support/scripted_services.h"
+#include "tests/sweep/job_checks.h"
 
 namespace korvash {
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/session_file.h"
-#include "core/engine/selection_run.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
+#include "core/files/session_file.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/sweep/job_checks.h"
 #include "tests/support/scripted_services.h"
+#include "tests/sweep/job_checks.h"
 
 namespace korvash {
 namespace {

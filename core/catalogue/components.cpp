@@ -1,11 +1,10 @@
 #include "core/catalogue/components.h"
+#include "core/catalogue/tube_catalogue.h"
 
 #include <string>
 
 namespace korvash {
 namespace {
-
-constexpr int16_t kContactFactorySeries = 99;
 
 // Stainless hubs are modelled as two coaxial steel rings bored to the shaft:
 // ring 1 the longer, narrower one, ring 2 the short one of outside diameter
@@ -94,7 +93,7 @@ void fillThicknessTexts(const Session& session, SelectionState& state) {
     state.FlexThickText[static_cast<size_t>(data.series)] =
         inches ? std::string(data.thicknessIn) + "±" + ".020 in" : std::string(data.thicknessMm) + "±" + ".51 mm";
   }
-  state.FlexThickText[kContactFactorySeries] = "C.F";
+  state.FlexThickText[kNoSeries] = "C.F";
 }
 
 void contactFactory(SelectionState& state) {

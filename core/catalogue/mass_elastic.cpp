@@ -1,11 +1,12 @@
 #include "core/catalogue/mass_elastic.h"
+#include "core/catalogue/tube_catalogue.h"
 
 namespace korvash {
 
 void MassElastic(Session& session, SelectionState& state) {
   double tubeWeight = 0;
   double tubeWR2 = 0;
-  if (session.TubeIndex == 99 && session.SeriesCode == 99) {
+  if (session.TubeIndex == kNoTube && session.SeriesCode == kNoSeries) {
     state.TotalWeight = 0;
     state.TotalWR2 = 0;
   } else {

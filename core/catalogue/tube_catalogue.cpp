@@ -79,7 +79,7 @@ double SetTubeOD(int16_t CurrentShaftType) {
 
 int16_t SetTubeMtl(int16_t CurrentShaftType) {
   const TubeRow* row = rowOf(CurrentShaftType);
-  return row == nullptr ? int16_t{99} : row->material;
+  return row == nullptr ? kNoMaterial : row->material;
 }
 
 }  // namespace korvash

@@ -13,6 +13,8 @@ inline constexpr int16_t kNoTube = 99;
 inline constexpr int16_t kNoSeries = 99;
 inline constexpr int16_t kSmallestTube = 1;
 inline constexpr int16_t kLargestTube = 11;
+// The material code of an index outside the catalogue.
+inline constexpr int16_t kNoMaterial = 99;
 
 // Material codes of SetTubeMtl.
 inline constexpr int16_t kHybrid = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Hub bore check of the final series and the calculated service factor.
 
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 
 namespace korvash {
 

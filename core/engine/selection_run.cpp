@@ -6,14 +6,14 @@
 
 #include "core/catalogue/components.h"
 #include "core/catalogue/mass_elastic.h"
-#include "core/engine/quote.h"
+#include "core/catalogue/tube_catalogue.h"
 #include "core/engine/checks.h"
 #include "core/engine/hidden_modes.h"
 #include "core/engine/hub.h"
 #include "core/engine/manual_selection.h"
 #include "core/engine/notes.h"
+#include "core/engine/quote.h"
 #include "core/engine/sizing.h"
-#include "core/catalogue/tube_catalogue.h"
 
 namespace korvash {
 namespace {

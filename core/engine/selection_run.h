@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 
 namespace korvash {
 

@@ -1,7 +1,7 @@
 #include "core/engine/sizing.h"
 
-#include "core/engine/notes.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/engine/notes.h"
 
 namespace korvash {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "core/job/services.h"
 #include "core/job/session.h"
 #include "core/text/numbers.h"
-#include "core/job/services.h"
 
 namespace korvash {
 

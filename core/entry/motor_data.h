@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/job/session.h"
 #include "core/entry/field_rules.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 
 namespace korvash {
 

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 
 namespace korvash {
 
 inline constexpr int16_t kKeyEnter = 13;
 inline constexpr int16_t kKeyBackspace = 8;
+inline constexpr int16_t kKeyEscape = 27;
 
 // Writes "5,000" to temp.txt in the program folder, reads it back and sets
 // CommaDecimal from how the locale reads it. When the file cannot be written or

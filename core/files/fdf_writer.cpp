@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "core/files/quote_launch.h"
-#include "core/text/windows1252.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/files/quote_launch.h"
 #include "core/text/numbers.h"
+#include "core/text/windows1252.h"
 
 namespace korvash {
 namespace {

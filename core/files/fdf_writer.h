@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 
 namespace korvash {
 

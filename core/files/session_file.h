@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/job/services.h"
 #include "core/job/session.h"
 #include "core/text/numbers.h"
-#include "core/job/services.h"
 
 namespace korvash {
 

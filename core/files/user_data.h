@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "core/job/session.h"
 #include "core/job/services.h"
+#include "core/job/session.h"
 
 namespace korvash {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
 #include "core/engine/sizing.h"
-#include "core/catalogue/tube_catalogue.h"
 #include "core/entry/numeric_entry.h"
 
 namespace korvash {

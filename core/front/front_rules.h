@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/job/services.h"
 #include "core/job/session.h"
 #include "core/text/numbers.h"
-#include "core/job/services.h"
 
 namespace korvash {
 

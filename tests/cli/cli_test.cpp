@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
 #include "core/files/session_file.h"
 #include "core/front/job_start.h"
-#include "core/engine/selection_run.h"
-#include "core/catalogue/tube_catalogue.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/catalogue/tube_catalogue.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/tube_catalogue.h"
 #include "core/engine/manual_selection.h"
 #include "core/engine/notes.h"
-#include "core/catalogue/tube_catalogue.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

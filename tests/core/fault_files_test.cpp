@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/front/batch.h"
-#include "core/files/session_file.h"
-#include "core/files/quote_launch.h"
-#include "core/engine/selection_run.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
 #include "core/entry/numeric_entry.h"
+#include "core/files/quote_launch.h"
+#include "core/files/session_file.h"
+#include "core/front/batch.h"
+#include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
 #include "tests/sweep/job_checks.h"
-#include "tests/support/scripted_services.h"
 
 namespace korvash {
 namespace {

@@ -1,5 +1,5 @@
-#include "core/files/fdf_writer.h"
 #include "core/engine/quote.h"
+#include "core/files/fdf_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/engine/notes.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

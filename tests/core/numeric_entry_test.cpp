@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

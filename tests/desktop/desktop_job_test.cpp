@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "desktop/main_window.h"
 #include "core/files/quote_launch.h"
+#include "desktop/main_window.h"
 #include "tests/desktop/desktop_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "desktop/main_window.h"
 #include "tests/desktop/desktop_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/files/quote_launch.h"
 #include "sheet/sheet_filler.h"
 #include "tests/sheet/sheet_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace fs = std::filesystem;

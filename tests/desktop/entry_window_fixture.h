@@ -18,8 +18,8 @@
 #include <string>
 
 #include "core/job/session.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash::test {
 

@@ -20,14 +20,14 @@
 #include <memory>
 #include <optional>
 
-#include "desktop/main_window.h"
-#include "desktop/session_dialogs.h"
 #include "core/files/session_file.h"
 #include "core/files/user_data.h"
+#include "desktop/main_window.h"
+#include "desktop/session_dialogs.h"
 #include "tests/desktop/desktop_support.h"
 #include "tests/desktop/files_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 
+#include "core/files/quote_launch.h"
 #include "core/front/batch.h"
 #include "desktop/main_window.h"
-#include "core/files/quote_launch.h"
 #include "tests/desktop/desktop_support.h"
 #include "tests/desktop/files_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "desktop/main_window.h"
 #include "core/files/user_data.h"
+#include "desktop/main_window.h"
 #include "desktop/user_data_window.h"
 #include "tests/desktop/desktop_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace {

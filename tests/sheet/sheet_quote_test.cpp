@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/tube_catalogue.h"
+#include "core/engine/selection_run.h"
 #include "sheet/fdf_reader.h"
 #include "sheet/sheet_filler.h"
 #include "sheet/sheet_layout.h"
-#include "core/engine/selection_run.h"
-#include "core/catalogue/tube_catalogue.h"
 #include "tests/sheet/sheet_support.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvash {
 namespace fs = std::filesystem;

@@ -8,14 +8,14 @@
 #include <random>
 #include <system_error>
 
-#include "core/front/batch.h"
-#include "core/files/quote_launch.h"
-#include "core/engine/selection_run.h"
-#include "core/job/session.h"
 #include "core/catalogue/tube_catalogue.h"
-#include "tests/sweep/job_checks.h"
+#include "core/engine/selection_run.h"
+#include "core/files/quote_launch.h"
+#include "core/front/batch.h"
+#include "core/job/session.h"
 #include "core/text/numbers.h"
 #include "tests/support/scripted_services.h"
+#include "tests/sweep/job_checks.h"
 
 namespace korvash::sweep {
 namespace {
