@@ -21,7 +21,15 @@ function(korvash_add_test)
     # Widget tests need a QApplication before the first widget exists; its
     # main picks the offscreen platform unless a display is asked for.
     target_link_libraries(${T_NAME} PRIVATE korvash_desktop korvash_qt_test_main Qt6::Test)
-    korvash_use_qt(${T_NAME})
+    # Qt's widget headers are most of what a widget test compiles: the first
+    # widget test makes them a precompiled header that the others reuse.
+    get_property(pch_owner GLOBAL PROPERTY KORVASH_QT_TEST_PCH)
+    if(pch_owner)
+      target_precompile_headers(${T_NAME} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${T_NAME} PRIVATE <QApplication> <QComboBox> <QLineEdit> <QTest> <gtest/gtest.h>)
+      set_property(GLOBAL PROPERTY KORVASH_QT_TEST_PCH ${T_NAME})
+    endif()
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()

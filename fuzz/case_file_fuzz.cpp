@@ -17,6 +17,7 @@
 #include "core/front/batch.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/sample_jobs.h"
 #include "tests/sweep/job_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,18 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string phone = (mode & 8) != 0 ? "BolvarK10200000" : "555-0100";
   const std::optional<long> limit = (mode & 16) != 0 ? std::optional<long>(kDesktopCaseRows) : std::nullopt;
 
-  Session session;
-  session.VersionText = "3.0.6";
-  session.SpeedType = "Single";
-  session.MotorPowerUnits = "HP";
-  session.MotorBoreUnits = "in";
-  session.DBSEUnits = "in";
-  session.DriveBoreUnits = "in";
-  session.MotorShaftText = " ";
-  session.DriveShaftText = " ";
-  session.ServiceFactor = 2;
-  SelectionState state;
-  FillTubeTables(state);
+  auto [session, state] = test::FreshJob();
 
   std::istringstream in(text);
   std::ostringstream out;

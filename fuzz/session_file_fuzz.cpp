@@ -21,6 +21,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/support/scripted_services.h"
 #include "tests/sweep/job_checks.h"
+#include "tests/support/sample_jobs.h"
 
 namespace korvash {
 namespace {
@@ -28,22 +29,11 @@ namespace {
 // A job with a value in every field, so that a field the reader forgot to set,
 // or set from the wrong line, shows.
 Session BaseJob() {
-  Session s;
-  s.VersionText = "3.0.6";
-  s.SpeedType = "Single";
-  s.MotorPowerUnits = "HP";
-  s.MotorBoreUnits = "in";
-  s.DBSEUnits = "in";
-  s.DriveBoreUnits = "in";
-  s.MotorShaftText = " ";
-  s.DriveShaftText = " ";
-  s.ServiceFactor = 2;
+  Session s = test::QuotableJob().session;
   s.MotorHP = 50;
   s.MotorSpeed = 1785;
   s.DBSE = 100;
-  s.FanBlades = 8;
   s.FanSpeed = 178.5;
-  s.Ratio = 10;
   s.TubeIndex = 4;
   s.SeriesCode = 67;
   s.SFForced = true;

@@ -11,6 +11,7 @@
 #include "core/catalogue/tube_catalogue.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/sample_jobs.h"
 
 namespace korvash {
 namespace {
@@ -126,15 +127,9 @@ TEST(CaseValues, SetsEveryCaseFieldAndTheRatio) {
 
 // A job as the program starts it, before any case.
 void startJob(Session& session, SelectionState& state) {
-  session.SpeedType = "Single";
-  session.MotorShaftText = " ";
-  session.DriveShaftText = " ";
-  session.MotorPowerUnits = "HP";
-  session.MotorBoreUnits = "in";
-  session.DBSEUnits = "in";
-  session.DriveBoreUnits = "in";
-  session.ServiceFactor = 2;
-  FillTubeTables(state);
+  test::SampleJob job = test::FreshJob();
+  session = job.session;
+  state = job.state;
 }
 
 struct RunRow {

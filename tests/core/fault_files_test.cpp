@@ -19,6 +19,7 @@
 #include "core/front/batch.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/sample_jobs.h"
 #include "tests/sweep/job_checks.h"
 
 namespace korvash {
@@ -78,26 +79,6 @@ std::vector<std::string> Texts(const ScriptedServices& services) {
 }
 
 // A job the desktop would quote: TQ67 275L.
-void QuotableJob(Session& s) {
-  s.VersionText = "3.0.6";
-  s.SpeedType = "Single";
-  s.MotorShaftText = " ";
-  s.DriveShaftText = " ";
-  s.MotorPowerUnits = "HP";
-  s.MotorBoreUnits = "in";
-  s.DBSEUnits = "in";
-  s.DriveBoreUnits = "in";
-  s.ServiceFactor = 2;
-  s.MotorHP = 100;
-  s.MotorSpeed = 1780;
-  s.DBSE = 80;
-  s.FanBlades = 8;
-  s.FanSpeed = 178;
-  s.Ratio = 10;
-  s.MotorDataDone = true;
-  s.DSDataDone = true;
-}
-
 constexpr const char* kPrintHint =
     "Print out the Selection Sheet and Dimension Print and fax to Tervane Gear Company for a quote";
 
@@ -111,10 +92,7 @@ TEST_P(QuoteFault, ReportsOnceAndTheNextRunQuotes) {
   const fs::path quote = folder / kQuoteFileName;
   fs::create_directory(folder);
   MakeFault(GetParam().shape, folder, quote);
-  Session s;
-  SelectionState st;
-  QuotableJob(s);
-  FillTubeTables(st);
+  auto [s, st] = test::QuotableJob();
   ScriptedServices services(folder.string());
 
   SelectDriveshaft(s, st, services, "", "");
@@ -181,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ProbeFault,
                          RowName);
 
 Session OldJob() {
-  Session s;
-  QuotableJob(s);
+  Session s = test::QuotableJob().session;
   s.CustName = "Old Cooling";
   s.Location = "Tulsa";
   s.Quantity = 4;
@@ -266,10 +243,7 @@ TEST_P(BatchFault, ReportsAndTheNextRunWritesEveryCase) {
   fs::create_directory(folder);
   test::writeFile(folder / kBatchInputName, kTwoCases);
   MakeFault(GetParam().shape, folder, output);
-  Session s;
-  SelectionState st;
-  QuotableJob(s);
-  FillTubeTables(st);
+  auto [s, st] = test::QuotableJob();
   ScriptedServices services(folder.string());
 
   RunProgramTesting(s, st, services, "", "");

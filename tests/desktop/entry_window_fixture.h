@@ -20,22 +20,12 @@
 #include "core/job/session.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/sample_jobs.h"
 
 namespace korvash::test {
 
 // The record as the main window leaves it after its start-up.
-inline Session startupSession() {
-  Session session;
-  session.SpeedType = "Single";
-  session.MotorShaftText = " ";
-  session.MotorPowerUnits = "HP";
-  session.MotorBoreUnits = "in";
-  session.DBSEUnits = "in";
-  session.DriveBoreUnits = "in";
-  session.DriveShaftText = " ";
-  session.ServiceFactor = 2.0;
-  return session;
-}
+inline Session startupSession() { return FreshJob().session; }
 
 struct LocaleCase {
   const char* name;
