@@ -78,7 +78,7 @@ std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const Local
   }
   if (analysis.fanBlades > 0) {
     lines.push_back("Blades: " + std::to_string(analysis.fanBlades) + ", ratio " +
-                    decimal(analysis.ratio, 3, markers) + ", 1X blade pass " +
+                    NumberToText(analysis.ratio, markers) + ", 1X blade pass " +
                     rpm(analysis.bladePassFreq) + " cpm");
     if (!analysis.contactFactory) {
       lines.push_back("Quote's lockout note: " + (analysis.quoteNote.empty() ? std::string("none") : analysis.quoteNote));

@@ -38,7 +38,7 @@ ChartPoint rayEnd(const ChartDescription& c, double slope) {
 void operatingMarks(const SpeedAnalysis& a, ChartDescription& c) {
   auto mark = [&](double speed) {
     c.lines.push_back({{speed, 0}, {speed, c.yMax}, ChartInk::Operating, 1.5, false});
-    c.labels.push_back({{speed, c.yMax}, WholeText(speed) + " rpm", ChartInk::Operating, LabelAnchor::End, -2, -9, 7});
+    c.labels.push_back({{speed, 0}, WholeText(speed) + " rpm", ChartInk::Operating, LabelAnchor::End, -3, 4, 7});
   };
   if (a.variable) {
     c.bands.push_back({{a.lowSpeed, 0}, {a.motorSpeed, c.yMax}, ChartInk::OperatingRange});
@@ -103,7 +103,13 @@ ChartDescription DescribeChart(const SpeedAnalysis& a) {
                             end.x < c.xMax ? -9.0 : 3.0, 7});
       }
       for (const auto& band : a.bands) {
-        if (band.lowRpm >= c.xMax) continue;
+        if (band.lowRpm >= c.xMax) {
+          c.labels.push_back({{c.xMax, 1.1 * crit},
+                              std::to_string(band.harmonic) + "X: " + WholeText(band.lowRpm) + "-" +
+                                  WholeText(band.highRpm) + " rpm, beyond the chart",
+                              ChartInk::Text, LabelAnchor::End, -3, 3.0 + 9.0 * (band.harmonic - 1), 7});
+          continue;
+        }
         const double high = std::min(band.highRpm, c.xMax);
         c.bands.push_back({{band.lowRpm, 0.9 * crit}, {high, 1.1 * crit}, conflict(band) ? ChartInk::Conflict : ChartInk::Lockout});
         // Limits below the band, staggered by multiple so neighbours stay apart.
