@@ -150,16 +150,20 @@ void drawTable(Page& page, const AnalysisTable& table, double top) {
   // Right edges of the number columns, then the two word columns from their left.
   static constexpr double kRight[] = {66, 96, 138, 174, 212, 246, 284, 318, 354};
   static constexpr double kWordLeft[] = {362, 400};
-  const double size = table.rows.size() > 12 ? 6 : 7;
-  const double step = size + 2.5;
+  // A long table (the 33 bands of an unknown blade count) sets smaller and
+  // keeps every row on one line, so it ends above the page's foot.
+  const bool longTable = table.rows.size() > 12;
+  const double size = longTable ? 5.5 : 7;
+  const double step = size + (longTable ? 1.5 : 2.5);
   const double flagsWidth = sheet::kPageWidth - kMargin - kWordLeft[1];
   // Returns the lines the row took: flags that do not fit go one to a line.
   auto row = [&](const std::vector<std::string>& cells, double at) {
     for (size_t c = 0; c < 9 && c < cells.size(); ++c) page.text(kRight[c], at, cells[c], size, {0, 0, 0, 1}, 2);
     if (cells.size() > 9) page.text(kWordLeft[0], at, cells[9], size);
     if (cells.size() <= 10) return 1;
-    if (page.width(cells[10], size) <= flagsWidth) {
-      page.text(kWordLeft[1], at, cells[10], size);
+    const double flagsSize = page.width(cells[10], size);
+    if (flagsSize <= flagsWidth || longTable) {
+      page.text(kWordLeft[1], at, cells[10], flagsSize <= flagsWidth ? size : size * flagsWidth / flagsSize);
       return 1;
     }
     int lines = 0;

@@ -119,8 +119,8 @@ ChartDescription DescribeChart(const SpeedAnalysis& a) {
                             -9.0 * band.harmonic, 7});
       }
     } else {
-      c.labels.push_back({{c.xMax / 2, 0.45 * crit}, "Blade count not given: the bands of 2 to 12 blades are in the table",
-                          ChartInk::Text, LabelAnchor::Middle, 0, 0, 7});
+      c.labels.push_back({{0, 0.8 * crit}, "Blade count not given: the bands of 2 to 12 blades are in the table",
+                          ChartInk::Text, LabelAnchor::Start, 6, 0, 7});
     }
   }
   return c;
