@@ -106,7 +106,7 @@ ChartDescription DescribeChart(const SpeedAnalysis& a) {
         if (band.lowRpm >= c.xMax) {
           c.labels.push_back({{c.xMax, 1.1 * crit},
                               std::to_string(band.harmonic) + "X: " + WholeText(band.lowRpm) + "-" +
-                                  WholeText(band.highRpm) + " rpm, beyond the chart",
+                                  WholeText(band.highRpm) + " rpm (beyond the chart)",
                               ChartInk::Text, LabelAnchor::End, -3, 3.0 + 9.0 * (band.harmonic - 1), 7});
           continue;
         }
