@@ -192,6 +192,9 @@ bool writeInPlace(QPDF& pdf, const fs::path& target, std::string& error) {
   std::error_code ec;
   try {
     QPDFWriter writer(pdf, temp.c_str());
+    // The two pages were written moments ago: their streams are copied as
+    // they are, not decoded and compressed again.
+    writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
   } catch (const std::exception& e) {
     fs::remove(temp, ec);
