@@ -13,10 +13,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/analysis/speed_analysis.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/quote.h"
 #include "core/engine/selection_run.h"
 #include "core/files/fdf_writer.h"
+#include "sheet/analysis_page.h"
 #include "sheet/sheet_filler.h"
 #include "tests/support/scripted_services.h"
 
@@ -94,6 +96,48 @@ void BM_QuoteToFilledSheet(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_QuoteToFilledSheet)->Unit(benchmark::kMillisecond);
+
+// The same with the program's own addition: the speed analysis made from the
+// run and appended as the sheet's third page. Its difference to the one above
+// is what the analysis adds to the quote (target: under 20 ms).
+void BM_QuoteToFilledSheetWithAnalysis(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  Session session = Job();
+  SelectionState calculated;
+  FillTubeTables(calculated);
+  calculated.SkipOutput = true;
+  RunSelection(session, calculated, services, session.CustPO, session.PhoneNo);
+  const std::string fdf = (folder.path / "KORVASH.fdf").string();
+  const std::string sheet = (folder.path / kFilledSheetName).string();
+  for (auto _ : bench) {
+    SelectionState state = calculated;
+    CompleteQuote(session, state);
+    if (!WriteFDFFile(session, state, services)) bench.SkipWithError("quote not written");
+    std::string error;
+    if (!FillSelectionSheet(fdf, sheet, error)) bench.SkipWithError(error.c_str());
+    if (!AppendAnalysisPage(sheet, AnalyseSpeeds(session, state, {}), kPeriodLocale, error)) {
+      bench.SkipWithError(error.c_str());
+    }
+  }
+}
+BENCHMARK(BM_QuoteToFilledSheetWithAnalysis)->Unit(benchmark::kMillisecond);
+
+// The analysis and its page's content alone, without the PDF's read and write.
+void BM_AnalysisAndPageContent(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  Session session = Job();
+  SelectionState state;
+  FillTubeTables(state);
+  state.SkipOutput = true;
+  RunSelection(session, state, services, session.CustPO, session.PhoneNo);
+  CompleteQuote(session, state);
+  for (auto _ : bench) {
+    benchmark::DoNotOptimize(AnalysisPageContent(AnalyseSpeeds(session, state, {}), kPeriodLocale, nullptr));
+  }
+}
+BENCHMARK(BM_AnalysisAndPageContent)->Unit(benchmark::kMicrosecond);
 
 void BM_FillSheet(benchmark::State& bench) {
   Folder folder;

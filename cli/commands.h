@@ -1,7 +1,8 @@
 #pragma once
-// The two commands of the headless front end and their exit codes.
+// The commands of the headless front end and their exit codes.
 
 #include <string>
+#include <vector>
 
 namespace korvash::cli {
 
@@ -16,6 +17,10 @@ int RunBatchCommand(const std::string& inputPath, const std::string& outputPath)
 // Opens a session file, runs "Select Driveshaft" and writes the quote into the
 // output folder, with the form and the filled selection sheet beside it.
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder);
+
+// The speed analysis of a session file's selection: JOB.dsd [--json]
+// [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]. Writes no quote.
+int RunAnalysisCommand(const std::vector<std::string>& args);
 
 // "korvash-cli: <text>" on standard error.
 void Complain(const std::string& text);

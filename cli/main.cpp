@@ -10,9 +10,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvash-cli batch INPUT.csv OUTPUT.csv\n"
     "       korvash-cli quote JOB.dsd OUTDIR\n"
+    "       korvash-cli analysis JOB.dsd [--json] [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]\n"
     "\n"
     "batch  runs every case of a case file and writes one model designation per case\n"
-    "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n";
+    "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n"
+    "analysis  the job's lockout bands, margins and interference chart; writes no quote\n";
 
 }  // namespace
 
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);
   if (argc == 4 && command == "quote") return korvash::cli::RunQuoteCommand(argv[2], argv[3]);
+  if (argc >= 3 && command == "analysis") return korvash::cli::RunAnalysisCommand({argv + 2, argv + argc});
   std::fputs(kUsage, stderr);
   return korvash::cli::kExitUsage;
 }

@@ -5,12 +5,14 @@
 
 #include "cli/commands.h"
 #include "cli/console_services.h"
+#include "core/analysis/speed_analysis.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
 #include "core/files/fdf_writer.h"
 #include "core/files/quote_launch.h"
 #include "core/files/session_file.h"
 #include "core/front/job_start.h"
+#include "sheet/analysis_page.h"
 #include "sheet/sheet_filler.h"
 
 namespace korvash::cli {
@@ -69,7 +71,15 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   if (!runs) return kExitFileFailure;
   if (session.TubeIndex == kNoTube || session.SeriesCode == kNoSeries) return kExitLimit;
   if (services.documentsOffered() == 0) return kExitFileFailure;  // the writer has said why
-  return writeSheet(outputFolder) ? kExitOk : kExitFileFailure;
+  if (!writeSheet(outputFolder)) return kExitFileFailure;
+  // The sheet of the program's own run gets the speed analysis as its third page.
+  std::string problem;
+  const fs::path sheet = fs::path(outputFolder) / kFilledSheetName;
+  if (!AppendAnalysisPage(sheet.string(), AnalyseSpeeds(session, state, {}), services.localeMarkers(), problem)) {
+    Complain("cannot add the speed analysis to " + sheet.string() + ": " + problem);
+    return kExitFileFailure;
+  }
+  return kExitOk;
 }
 
 }  // namespace korvash::cli

@@ -325,12 +325,12 @@ bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argvIn) {
   return n == 0;
 }
 
-int OpenDocumentOnDesktop(const std::string& path) {
+int OpenDocumentOnDesktop(const std::string& path, const SheetFinisher& finishSheet) {
   XdgDesktopSystem system;
-  return OpenDocumentOnDesktop(path, system);
+  return OpenDocumentOnDesktop(path, system, finishSheet);
 }
 
-int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system) {
+int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetFinisher& finishSheet) {
   const fs::path document(path);
   const fs::path folder = document.has_parent_path() ? document.parent_path() : fs::path(".");
   std::error_code ec;
@@ -347,6 +347,7 @@ int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system) {
     std::string error;
     const FillStatus status = FillSheet(path, target.string(), error);
     if (status != FillStatus::Filled) return FillFailureCode(status);
+    if (finishSheet) finishSheet(target.string());
   }
   const std::string targetType = MimeTypeOf(target);
   const std::string viewer = targetType.empty() ? std::string() : system.defaultApplication(targetType);

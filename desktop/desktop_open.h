@@ -6,6 +6,7 @@
 // beside it and the desktop's PDF application opens that, so the user sees
 // the filled sheet in whatever PDF viewer they have.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,12 @@ class XdgDesktopSystem : public DesktopSystem {
 // form data files (xdg-mime), the FDF is opened as it is; otherwise the filler makes the filled
 // sheet and the desktop's default PDF application opens it. Start the viewer with an argument
 // vector (never a shell command line), detached.
-int OpenDocumentOnDesktop(const std::string& path);
-int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system);
+// finishSheet, when given, is called on the sheet the filler made (not on a
+// form data file handed to a viewer of its own) before the viewer opens it;
+// the program adds its speed analysis page there.
+using SheetFinisher = std::function<void(const std::string& sheetPath)>;
+int OpenDocumentOnDesktop(const std::string& path, const SheetFinisher& finishSheet = {});
+int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetFinisher& finishSheet = {});
 
 // The argument vector that starts the application of a desktop entry on one
 // file: its Exec line with the file put in for the field codes (or appended

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "core/analysis/speed_analysis.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_look.h"
 #include "desktop/qt_services.h"
+#include "sheet/analysis_page.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,6 +21,13 @@ int main(int argc, char** argv) {
   korvash::SelectionState state;
   korvash::QtServices services;
   korvash::frmFrontGUI window(session, state, services);
+  // The sheet of the program's own quote gets the speed analysis of the run
+  // as a third page; should that fail, the two pages of the quote still open.
+  services.setSheetFinisher([&](const std::string& sheet) {
+    std::string ignored;
+    korvash::AppendAnalysisPage(sheet, korvash::AnalyseSpeeds(session, state, window.analysisSettings()),
+                                services.localeMarkers(), ignored);
+  });
   window.show();
   return app.exec();
 }

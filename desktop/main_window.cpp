@@ -20,6 +20,7 @@
 #include "desktop/qt_look.h"
 #include "desktop/qt_text.h"
 #include "desktop/session_dialogs.h"
+#include "desktop/speed_analysis_window.h"
 #include "desktop/user_data_window.h"
 #include "desktop/welcome_window.h"
 
@@ -91,6 +92,7 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   connect(ui.mnuOpen, &QAction::triggered, this, [this] { openSessionCommand(); });
   connect(ui.mnuUserData, &QAction::triggered, this, [this] { changeUserDataCommand(); });
   connect(ui.mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
+  connect(ui.mnuSpeedAnalysis, &QAction::triggered, this, [this] { showSpeedAnalysis(); });
 
   // The welcome window shows the version; the job starts once it has gone.
   session_.VersionText = BuildVersionText(services_.programVersion());
@@ -235,8 +237,33 @@ void frmFrontGUI::driveButtonFocused() {
 }
 
 void frmFrontGUI::selectDriveshaft() {
+  // The run's own test of its inputs, taken before the run changes the job.
+  const bool runs = session_.MotorDataDone && session_.DSDataDone && RunInputsUsable(session_);
   SelectDriveshaft(session_, state_, services_, ui.txtCustPO->text().toStdString(),
                    ui.txtPhoneNo->text().toStdString());
+  analysisFollowsRun(runs && session_.TubeIndex != kNoTube && session_.SeriesCode != kNoSeries);
+}
+
+void frmFrontGUI::analysisFollowsRun(bool quoted) {
+  ui.mnuSpeedAnalysis->setEnabled(quoted);
+  if (!analysisWindow_) return;
+  if (quoted) {
+    analysisWindow_->refresh();
+  } else {
+    analysisWindow_->close();
+  }
+}
+
+void frmFrontGUI::showSpeedAnalysis() {
+  if (!ui.mnuSpeedAnalysis->isEnabled()) return;
+  if (!analysisWindow_) {
+    analysisWindow_ = new frmSpeedAnalysis(session_, state_, analysisSettings_, services_, this);
+  } else {
+    analysisWindow_->refresh();
+  }
+  analysisWindow_->show();
+  analysisWindow_->raise();
+  analysisWindow_->activateWindow();
 }
 
 void frmFrontGUI::showAbout() {
@@ -269,6 +296,8 @@ void frmFrontGUI::openSessionCommand() {
   // the window is refreshed all the same.
   if (session_.SessionFile.back() != '/') OpenSession(session_, session_.SessionFile, services_);
   load();
+  // The figures of the last run no longer belong to the job on screen.
+  analysisFollowsRun(false);
 }
 
 UserDataWindows frmFrontGUI::userDataWindows() {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <optional>
 
+#include "core/analysis/speed_analysis.h"
 #include "core/files/user_data.h"
 #include "core/job/services.h"
 #include "core/job/session.h"
@@ -24,6 +25,10 @@ class frmFrontGUI : public QMainWindow {
   // Makes the window show what the job record holds. Runs when the window is
   // first shown, and again after a session file has been opened.
   void load();
+
+  // The speed analysis settings of this program run (never saved with a job);
+  // the sheet's analysis page reads them too.
+  const AnalysisSettings& analysisSettings() const { return analysisSettings_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -51,6 +56,10 @@ class frmFrontGUI : public QMainWindow {
   void driveButtonFocused();
   void selectDriveshaft();
   void showAbout();
+  void showSpeedAnalysis();
+  // After a run: the analysis is offered for a quoted run only, and an open
+  // analysis window follows the job or closes with it.
+  void analysisFollowsRun(bool quoted);
   void showServiceFactorState();
   void focusReturnsTo(QWidget* button);
 
@@ -59,6 +68,8 @@ class frmFrontGUI : public QMainWindow {
   SelectionState& state_;
   Services& services_;
   bool loaded_ = false;
+  AnalysisSettings analysisSettings_;
+  class frmSpeedAnalysis* analysisWindow_ = nullptr;
 };
 
 }  // namespace korvash

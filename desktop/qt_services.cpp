@@ -82,6 +82,6 @@ std::string QtServices::todayText() const { return SystemShortDate(); }
 
 LocaleMarkers QtServices::localeMarkers() const { return SystemLocaleMarkers(); }
 
-int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path); }
+int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path, sheetFinisher_); }
 
 }  // namespace korvash

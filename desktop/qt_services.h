@@ -3,6 +3,8 @@
 // manual selection and weights windows, the beep, Enter moving on like Tab, the
 // program folder and version, today's date and the locale's number markers.
 
+#include <functional>
+
 #include "core/job/services.h"
 
 namespace korvash {
@@ -19,6 +21,13 @@ class QtServices : public Services {
   std::string todayText() const override;
   LocaleMarkers localeMarkers() const override;
   int openDocument(const std::string& path) override;
+
+  // Called on the selection sheet the program fills for its own quote,
+  // before a viewer opens it (the speed analysis page goes in there).
+  void setSheetFinisher(std::function<void(const std::string&)> finisher) { sheetFinisher_ = std::move(finisher); }
+
+ private:
+  std::function<void(const std::string&)> sheetFinisher_;
 };
 
 }  // namespace korvash

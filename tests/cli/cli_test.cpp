@@ -336,3 +336,55 @@ TEST(CliQuote, OutputFolderThatIsAFileExitsWith1) {
 
 }  // namespace
 }  // namespace korvash
+
+namespace korvash {
+namespace {
+
+// korvash-cli analysis: JSON on standard output with periods whatever the
+// locale, the chart as SVG, no quote file; exit codes as for quote.
+TEST(CliAnalysis, JsonAndSvgWithPeriodsAndNoQuote) {
+  test::TempFolder folder;
+  const Result r = runCli(folder, {"analysis", fixture("cli_job.dsd").string(), "--json", "--svg", "chart.svg",
+                                   "--supply", "50", "--min-speed", "30"},
+                          "de_DE.UTF-8");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* part : {"\"critical_speed_rpm\": 2823.", "\"motor_speed_rpm\": 1780", "\"supply_hz\": 50",
+                           "\"margins\": {", "\"harmonic\": 3", "\"listed_in_quote\": true", "\"low_rpm\": 1588.",
+                           "\"flags\": [\"running-speed-conflict\", \"passed-at-every-start\"]"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+  const std::string svg = test::readFile(folder.file("chart.svg"));
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("2X: 1588-1941"), std::string::npos);
+  EXPECT_EQ(svg.find("2823,"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.file("KORVASH.fdf")));
+}
+
+TEST(CliAnalysis, TextInTheMachinesMarkerAndExitCodes) {
+  test::TempFolder folder;
+  const Result text = runCli(folder, {"analysis", fixture("cli_job.dsd").string()}, "de_DE.UTF-8");
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("Critical speed: 2823,4 rpm"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Quote's lockout note: 1765 & 1176 RPM"), std::string::npos);
+
+  EXPECT_EQ(runCli(folder, {"analysis", fixture("cli_job.dsd").string(), "--supply", "55"}).exitCode, 2);
+  EXPECT_EQ(runCli(folder, {"analysis", fixture("cli_job.dsd").string(), "--min-speed", "x"}).exitCode, 2);
+  EXPECT_EQ(runCli(folder, {"analysis", "missing.dsd"}).exitCode, 1);
+  jobFile(folder, {{8, " 400"}});
+  const Result limit = runCli(folder, {"analysis", "job.dsd", "--json"});
+  EXPECT_EQ(limit.exitCode, 3);
+  EXPECT_EQ(limit.out, "");
+}
+
+// The sheet of korvash-cli quote carries the analysis as its third page.
+TEST(CliAnalysis, QuoteSheetHasTheAnalysisPage) {
+  test::TempFolder folder;
+  ASSERT_EQ(runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}).exitCode, 0);
+  QPDF pdf;
+  pdf.processFile(folder.file("out/KORVASH Selection Sheet.pdf").string().c_str());
+  EXPECT_EQ(pdf.getAllPages().size(), 3u);
+}
+
+}  // namespace
+}  // namespace korvash

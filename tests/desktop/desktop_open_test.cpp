@@ -105,6 +105,26 @@ TEST_F(Desktop, WithoutAFormDataViewerThePdfViewerShowsTheFilledSheet) {
   EXPECT_NE(test::PdfText(sheet()).find("TQ67 425L"), std::string::npos);
 }
 
+// The program's own quote: its finisher sees the filled sheet before the viewer
+// starts; a form data viewer fills the form itself and no finisher runs.
+TEST_F(Desktop, TheFinisherWorksOnTheFilledSheetBeforeTheViewerStarts) {
+  quote();
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  std::vector<std::string> finished;
+  const auto finisher = [&](const std::string& path) {
+    EXPECT_TRUE(desktop.started.empty());
+    EXPECT_TRUE(fs::exists(path));
+    finished.push_back(path);
+  };
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, finisher), 32);
+  EXPECT_EQ(finished, std::vector<std::string>{sheet()});
+
+  finished.clear();
+  desktop.associations["application/vnd.fdf"] = "korvash-fdf-viewer.desktop";
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, finisher), 32);
+  EXPECT_TRUE(finished.empty());
+}
+
 TEST_F(Desktop, UnknownEntryFallsBackToXdgOpen) {
   quote();
   desktop.associations["application/pdf"] = "gone.desktop";

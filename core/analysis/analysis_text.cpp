@@ -1,0 +1,124 @@
+#include "core/analysis/analysis_text.h"
+
+#include <algorithm>
+
+namespace korvash {
+namespace {
+
+std::string rpm(double value) { return WholeText(value); }
+
+std::string decimal(double value, int places, const LocaleMarkers& markers) {
+  return FixedText(value, places, markers.decimal, true);
+}
+
+std::string hz(const std::optional<double>& value, const LocaleMarkers& markers) {
+  return value ? decimal(*value, 1, markers) : std::string{};
+}
+
+std::string flagsText(const LockoutBand& band) {
+  std::string text;
+  for (const auto& flag : band.flags) {
+    if (!text.empty()) text += "; ";
+    text += FlagText(flag);
+  }
+  return text;
+}
+
+std::string speedTypeText(const SpeedAnalysis& a) {
+  if (a.variable) return "variable, " + rpm(a.lowSpeed) + " to " + rpm(a.motorSpeed) + " rpm";
+  if (a.twoSpeed && a.lowSpeed > 0) return "two speed, " + rpm(a.motorSpeed) + " / " + rpm(a.lowSpeed) + " rpm";
+  return rpm(a.motorSpeed) + " rpm";
+}
+
+}  // namespace
+
+AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
+  AnalysisTable table;
+  table.headers = {"Multiple", "Blades",  "Speed rpm", "Low rpm", "High rpm", "Fan low", "Fan high",
+                   "Low Hz",   "High Hz", "In quote",  "Flags"};
+  for (const auto& band : analysis.bands) {
+    table.rows.push_back({std::to_string(band.harmonic) + "X", std::to_string(band.blades), rpm(band.speedRpm),
+                          rpm(band.lowRpm), rpm(band.highRpm), decimal(band.fanLowRpm, 1, markers),
+                          decimal(band.fanHighRpm, 1, markers), hz(band.lowHz, markers), hz(band.highHz, markers),
+                          band.listedInQuote ? "yes" : "no", flagsText(band)});
+  }
+  return table;
+}
+
+std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
+  std::vector<std::string> lines;
+  for (const auto& m : analysis.margins) {
+    const std::string reference =
+        m.key == "critical_over_blade_pass" ? "+/- 10 %" : decimal(m.reference, 2, markers);
+    lines.push_back(m.title + ": " + decimal(m.value, 3, markers) + " against " + reference + ": " + m.status +
+                    " (" + m.remark + ")");
+  }
+  return lines;
+}
+
+std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
+  std::vector<std::string> lines;
+  if (analysis.contactFactory) {
+    lines.push_back("Critical speed: " + analysis.contactFactoryText);
+  } else {
+    lines.push_back("Critical speed: " + decimal(analysis.critSpeed, 1, markers) + " rpm (band " +
+                    rpm(0.9 * analysis.critSpeed) + " to " + rpm(1.1 * analysis.critSpeed) + " cpm)");
+  }
+  lines.push_back("Motor speed: " + speedTypeText(analysis));
+  std::string supply = "Supply: ";
+  if (analysis.supplyHz) {
+    supply += WholeText(*analysis.supplyHz) + " Hz, synchronous " + rpm(analysis.synchronousRpm) + " rpm" +
+              (analysis.supplyGiven ? " (as set)" : " (from the motor speed)");
+  } else {
+    supply += "unknown (no Hz column)";
+  }
+  lines.push_back(supply);
+  if (analysis.variable) {
+    lines.push_back("Minimum drive speed: " + rpm(analysis.minDriveSpeedRpm) + " rpm");
+  }
+  if (analysis.fanBlades > 0) {
+    lines.push_back("Blades: " + std::to_string(analysis.fanBlades) + ", ratio " +
+                    NumberToText(analysis.ratio, markers) + ", 1X blade pass " +
+                    rpm(analysis.bladePassFreq) + " cpm");
+    if (!analysis.contactFactory) {
+      lines.push_back("Quote's lockout note: " + (analysis.quoteNote.empty() ? std::string("none") : analysis.quoteNote));
+    }
+  } else {
+    lines.push_back("Blades: not given; bands of 2 to 12 blades against the selected tube");
+    lines.push_back("The run's blade scan: " + (analysis.scanList.empty() ? std::string("no issue") : analysis.scanList));
+  }
+  return lines;
+}
+
+std::string AnalysisReport(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
+  std::string out;
+  for (const auto& line : SummaryLines(analysis, markers)) out += line + "\n";
+  if (!analysis.margins.empty()) {
+    out += "\nMargins\n";
+    for (const auto& line : MarginLines(analysis, markers)) out += "  " + line + "\n";
+  }
+  const AnalysisTable table = BandTable(analysis, markers);
+  if (table.rows.empty()) return out;
+  out += "\nLockout bands\n";
+  std::vector<size_t> widths(table.headers.size());
+  for (size_t c = 0; c < widths.size(); ++c) {
+    widths[c] = table.headers[c].size();
+    for (const auto& row : table.rows) widths[c] = std::max(widths[c], row[c].size());
+  }
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text = " ";
+    for (size_t c = 0; c < cells.size(); ++c) {
+      const bool last = c + 1 == cells.size();
+      // Numbers right-aligned, words left.
+      const bool left = c == cells.size() - 1 || c == cells.size() - 2;
+      const std::string pad(widths[c] - cells[c].size(), ' ');
+      text += " " + (left ? cells[c] + (last ? "" : pad) : pad + cells[c]);
+    }
+    out += text + "\n";
+  };
+  line(table.headers);
+  for (const auto& row : table.rows) line(row);
+  return out;
+}
+
+}  // namespace korvash

@@ -1,0 +1,34 @@
+#pragma once
+// The analysis as people read it: the band table's cells, the margin lines and
+// the summary lines, with the numbers in the given locale's decimal marker.
+// The window, the sheet page and the headless front end's text show these.
+
+#include <string>
+#include <vector>
+
+#include "core/analysis/speed_analysis.h"
+#include "core/text/numbers.h"
+
+namespace korvash {
+
+struct AnalysisTable {
+  std::vector<std::string> headers;
+  std::vector<std::vector<std::string>> rows;  // one per band, cells under the headers
+};
+
+// Columns: multiple, blades, motor rpm, band low/high (motor rpm), band
+// low/high (fan rpm), band low/high (Hz, blank when the supply is unknown),
+// listed in the quote, flags.
+AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
+
+// One line per margin: "Critical speed / motor speed  1.25  (1.15: not applied - ...)".
+std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
+
+// Critical speed, motor speeds, supply, the quote's note, the blade scan or the
+// contact-factory text.
+std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
+
+// The whole analysis as aligned text (summary, margins, table).
+std::string AnalysisReport(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
+
+}  // namespace korvash

@@ -1,0 +1,29 @@
+#pragma once
+// The "Speed Analysis" page of the selection sheet: the interference chart,
+// the margins and the band table of the program's own run, appended as a
+// third page to a filled sheet. A sheet filled from someone else's form data
+// file has no run behind it and keeps its two pages.
+
+#include <string>
+
+#include "core/analysis/speed_analysis.h"
+#include "core/text/numbers.h"
+
+namespace korvash {
+
+inline constexpr const char* kAnalysisPageTitle = "Speed Analysis";
+
+// Adds the page at the end of the PDF at sheetPath and writes it back in
+// place (beside it first, then renamed over it). Texts use the decimal marker
+// given, like the rest of the sheet. false + error text on failure; the sheet
+// is then left as it was.
+bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                        std::string& error);
+
+// The page's content stream alone, drawn with the font resource /KvSans when
+// font is given, else with /Helv (a standard font); for tests and the
+// benchmark.
+class SheetFont;
+std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font);
+
+}  // namespace korvash

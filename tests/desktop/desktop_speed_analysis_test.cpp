@@ -1,0 +1,169 @@
+// The Speed Analysis window: offered after a quoted run only, showing the
+// band table, margins and chart of the run, following the job when the run is
+// repeated, and the two settings that change the analysis but not the job.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "desktop/main_window.h"
+#include "desktop/speed_analysis_window.h"
+#include "desktop/speed_chart_widget.h"
+#include "tests/desktop/desktop_support.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvash {
+namespace {
+
+template <class T = QWidget>
+T* child(QWidget* window, const char* name) {
+  T* found = window->findChild<T*>(name);
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+QString cell(QTableWidget* table, int row, int column) {
+  const QTableWidgetItem* item = table->item(row, column);
+  return item ? item->text() : QString();
+}
+
+// The job with a band around the running speed that the quote does not list:
+// critical 2474.6 rpm, 18.564:1, 12 blades, 1900 rpm.
+void unlistedConflictJob(Session& session, SelectionState& state) {
+  session.MotorSpeed = 1900;
+  session.Ratio = 18.564;
+  session.FanBlades = 12;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.SpeedType = "Single";
+  state.CritSpeed = 2474.6;
+  state.BladePassFreq = 12 * session.FanSpeed;
+}
+
+struct Machine {
+  const char* name;
+  LocaleMarkers markers;
+  const char* fanLow;  // fan rpm at the low end of the 2X band
+};
+
+void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
+
+class SpeedAnalysisWindow : public ::testing::TestWithParam<Machine> {
+ protected:
+  test::TempFolder folder;
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  AnalysisSettings settings;
+};
+
+TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
+  services.markers = GetParam().markers;
+  unlistedConflictJob(session, state);
+  frmSpeedAnalysis window(session, state, settings, services);
+  window.show();
+  // Looked at on a real display: KORVASH_SCREENSHOTS names a folder for the picture.
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    window.resize(900, 900);
+    QTest::qWait(200);
+    window.grab().save(QString::fromUtf8(shots) + "/speed_analysis_" + GetParam().name + ".png");
+  }
+  EXPECT_EQ(window.windowTitle(), "Speed Analysis");
+
+  auto* table = child<QTableWidget>(&window, "tblBands");
+  ASSERT_EQ(table->rowCount(), 3);
+  EXPECT_EQ(cell(table, 1, 0), "2X");
+  EXPECT_EQ(cell(table, 1, 3), "1723");
+  EXPECT_EQ(cell(table, 1, 4), "2106");
+  EXPECT_EQ(cell(table, 1, 5), GetParam().fanLow);
+  EXPECT_EQ(cell(table, 1, 7), "");  // no synchronous speed fits 1900 rpm
+  EXPECT_EQ(cell(table, 1, 9), "no");
+  EXPECT_TRUE(cell(table, 1, 10).contains("holds the running speed"));
+  EXPECT_TRUE(cell(table, 1, 10).contains("not in the quote's note"));
+  EXPECT_TRUE(child<QLabel>(&window, "lblSummary")->text().contains("Supply: unknown"));
+  // 2474.6 / 1900 = 1.302: the program's 1.15 met, common practice's 1.35 not.
+  const QString margins = child<QLabel>(&window, "lblMargins")->text();
+  const QString marker = QString::fromStdString(GetParam().markers.decimal);
+  EXPECT_TRUE(margins.contains("1" + marker + "302 against 1" + marker + "15: met")) << margins.toStdString();
+  EXPECT_TRUE(margins.contains("1" + marker + "302 against 1" + marker + "35: below")) << margins.toStdString();
+  const ChartDescription& chart = child<SpeedChartWidget>(&window, "chartView")->chart();
+  EXPECT_GT(chart.xMax, 1900);
+  EXPECT_FALSE(chart.bands.empty());
+
+  // The user sets 50 Hz: the Hz columns appear, the job stays as it was.
+  const Session before = session;
+  auto* supply = child<QComboBox>(&window, "cboSupply");
+  supply->setCurrentIndex(supply->findText("50 Hz"));
+  EXPECT_EQ(settings.supply, SupplyChoice::Hz50);
+  EXPECT_FALSE(cell(table, 1, 7).isEmpty());
+  EXPECT_EQ(session.SpeedType, before.SpeedType);
+
+  auto* minimum = child<QSpinBox>(&window, "spnMinSpeed");
+  EXPECT_EQ(minimum->value(), 25);
+  minimum->setValue(40);
+  EXPECT_EQ(settings.minDriveSpeedPercent, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, SpeedAnalysisWindow,
+                         ::testing::Values(Machine{"Period", kPeriodLocale, "92.8"},
+                                           Machine{"Comma", kCommaLocale, "92,8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The main window offers the analysis after a quoted run, and an open
+// analysis follows a repeated run or closes when the run quotes nothing.
+TEST(SpeedAnalysisMenu, OfferedAfterAQuotedRunAndFollowsTheJob) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+
+  auto* entry = child<QAction>(&window, "mnuSpeedAnalysis");
+  EXPECT_FALSE(entry->isEnabled());
+
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 8;
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  ASSERT_TRUE(entry->isEnabled());
+
+  entry->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  EXPECT_TRUE(analysis->isVisible());
+  EXPECT_EQ(analysis->analysis().bands.size(), 3u);
+  EXPECT_EQ(analysis->analysis().critSpeed, state.CritSpeed);
+
+  // The run repeated with another blade count: the open window follows.
+  session.FanBlades = 5;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  EXPECT_EQ(analysis->analysis().fanBlades, 5);
+  EXPECT_EQ(child<QTableWidget>(analysis, "tblBands")->item(0, 1)->text(), "5");
+
+  // A run that ends at a limit quotes nothing: the analysis goes with it.
+  session.MotorHP = 400;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  EXPECT_FALSE(entry->isEnabled());
+  EXPECT_FALSE(analysis->isVisible());
+}
+
+}  // namespace
+}  // namespace korvash
