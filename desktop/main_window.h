@@ -41,6 +41,8 @@ class frmFrontGUI : public QMainWindow {
 
   void focusEntered(QObject* control);
   void focusLeft(QObject* control);
+  void selectAfterClick(QObject* control);
+  void showServiceFactorEntry();
 
   void custNameLeft();
   void serviceFactorLeft();
@@ -59,6 +61,8 @@ class frmFrontGUI : public QMainWindow {
   SelectionState& state_;
   Services& services_;
   bool loaded_ = false;
+  // The box the user has just clicked into, until the click's release.
+  QObject* clickedInto_ = nullptr;
 };
 
 }  // namespace korvash
