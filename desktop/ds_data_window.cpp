@@ -46,6 +46,7 @@ frmDSData::frmDSData(Session& session, Services& services, QWidget* parent)
   ui.setupUi(this);
   look::withoutMaximise(this);
   limitTextLengths(this);
+  showClosedFields(this);
   look::setProgramIcon(this);
   applyDesignedPointSizes(this);
   putCaptionLeft(ui.chkCustomShaft);

@@ -113,6 +113,14 @@ void setFieldOpen(QWidget* field, bool open) {
   field->setPalette(palette);
 }
 
+void showClosedFields(QWidget* window) {
+  for (QWidget* field : window->findChildren<QWidget*>()) {
+    if ((qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)) && !field->isEnabled()) {
+      setFieldOpen(field, false);
+    }
+  }
+}
+
 void limitTextLengths(QWidget* window) {
   for (QLineEdit* box : window->findChildren<QLineEdit*>()) box->setMaxLength(kLongestText);
 }

@@ -36,6 +36,9 @@ void setBoxText(QWidget* box, const QString& text);
 // dark grey text that stays readable.
 void setFieldOpen(QWidget* field, bool open);
 
+// The boxes and lists the design closes take the closed look of setFieldOpen.
+void showClosedFields(QWidget* window);
+
 // Every text box of the window, the typed part of editable lists included,
 // takes at most kLongestText characters: what a line of a session file holds.
 void limitTextLengths(QWidget* window);

@@ -16,6 +16,7 @@ frmMotorData::frmMotorData(Session& session, Services& services, QWidget* parent
   ui.setupUi(this);
   look::withoutMaximise(this);
   limitTextLengths(this);
+  showClosedFields(this);
   look::setProgramIcon(this);
   applyDesignedPointSizes(this);
   putCaptionLeft(ui.chkReversing);

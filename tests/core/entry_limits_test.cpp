@@ -182,7 +182,9 @@ TEST_P(ServiceFactorLimits, AnyFiniteValueFromZeroUpToAHundred) {
   ScriptedServices services("/tmp");
   EXPECT_EQ(ServiceFactorFromText(c.typed, services), c.stored);
   ASSERT_EQ(services.messages.size(), c.told ? 1u : 0u);
-  if (c.told) EXPECT_EQ(services.messages[0].text, "Please enter a number from 0 to 100.");
+  if (c.told) {
+    EXPECT_EQ(services.messages[0].text, "Please enter a number from 0 to 100.");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceFactorLimits,

@@ -129,8 +129,10 @@ TEST_P(SessionRoundTrip, RestoresEverySavedFieldExactly) {
   saved.RFQ = true;
   saved.Reversing = true;
   saved.MotorHP = 0.1 + 0.2;  // a value whose 15-digit form reads back differently
-  saved.SpeedRangeLow = -1e-7;
-  saved.Quantity = -32768;
+  saved.SpeedRangeLow = 1e-7;  // the exponent form
+  saved.Quantity = 32767;       // the edges the table of limits allows
+  saved.FanBlades = 49;
+  saved.CustName = std::string(kLongestText, 'x');
 
   ASSERT_TRUE(SaveSession(saved, folder.file("job").string(), services));
   Session opened;

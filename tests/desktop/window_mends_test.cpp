@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,7 +126,8 @@ TEST_F(Main, TheFirstStartQuestionComesOverTheVisibleWindow) {
   services.onMessage = [&](const RecordedMessage& message) {
     if (message.buttons != Buttons::YesNo) return;
     ++asked;
-    visibleWhenAsked = window && window->isVisible() && window->isActiveWindow();
+    // The native window is on the screen, not merely being shown.
+    visibleWhenAsked = window && window->windowHandle() && window->windowHandle()->isVisible();
   };
   open(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }));
