@@ -203,10 +203,6 @@ frmSaveDialog::frmSaveDialog(Session& session, Services& services, QWidget* pare
                              std::string startFolder)
     : SessionDialog(session, services, std::move(volumes), std::move(startFolder), parent) {
   ui.setupUi(this);
-  // Fixed as the open dialog: its controls stand where the design puts them.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(size());
   setUp({ui.drvDialog, ui.dirDialog, ui.filDialog, ui.txtFilename, ui.cmdOK, ui.cmdCancel}, false);
 }
 
