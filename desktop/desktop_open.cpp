@@ -15,6 +15,10 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
 #include "core/job/services.h"
 #include "sheet/sheet_filler.h"
 
@@ -202,8 +206,13 @@ int FillFailureCode(FillStatus status) {
 
 std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file) {
   const std::string line = UnescapeValue(exec);
+  // Each character of a word remembers whether it stood inside quotes: a
+  // field code there lands inside an argument that the entry hands to a
+  // program of its own choosing, as often as not a shell ("sh -c \"viewer
+  // %f\""), so the file goes in quoted for a shell there.
   struct Word {
     std::string text;
+    std::vector<bool> inQuotes;
     bool quoted = false;
   };
   std::vector<Word> words;
@@ -218,16 +227,19 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
       words.emplace_back();
       inWord = true;
     }
+    Word& word = words.back();
     if (c == '"') {
       inQuotes = !inQuotes;
-      words.back().quoted = true;
+      word.quoted = true;
       continue;
     }
     if (inQuotes && c == '\\' && i + 1 < line.size() && std::strchr("\"`$\\", line[i + 1]) && line[i + 1] != '\0') {
-      words.back().text.push_back(line[++i]);
+      word.text.push_back(line[++i]);
+      word.inQuotes.push_back(true);
       continue;
     }
-    words.back().text.push_back(c);
+    word.text.push_back(c);
+    word.inQuotes.push_back(inQuotes);
   }
 
   std::vector<std::string> argv;
@@ -241,9 +253,10 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
         onlyCodes = false;
         continue;
       }
+      const bool quotedCode = word.inQuotes[i];
       const char code = word.text[++i];
       if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        arg += file;
+        arg += quotedCode ? ShellQuoted(file) : file;
         fileGiven = true;
         onlyCodes = false;
       } else if (code == '%') {
@@ -256,6 +269,15 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
   }
   if (!argv.empty() && !fileGiven) argv.push_back(file);
   return argv;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted.push_back(c);
+  }
+  return quoted + "'";
 }
 
 std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file) {
@@ -274,55 +296,19 @@ std::string XdgDesktopSystem::defaultApplication(const std::string& mimeType) {
   return answer ? Trim(*answer) : std::string();
 }
 
-bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argvIn) {
-  if (argvIn.empty()) return false;
-  const std::string program = FindProgram(argvIn[0]);
+bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  const std::string program = FindProgram(argv[0]);
   if (program.empty()) return false;
-  // Everything the children use is prepared before fork: after it, only
-  // async-signal-safe calls are allowed in a threaded program.
-  std::vector<std::string> argv = argvIn;
-  auto pointers = ArgumentPointers(argv);
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return false;
-
-  // Double fork: the middle child starts the viewer in a session of its own
-  // and leaves at once, so the viewer is adopted by init, never waited for
-  // and never left as a zombie. The viewer reports a failed exec through the
-  // pipe; a successful exec closes it.
-  const pid_t middle = fork();
-  if (middle < 0) {
-    close(report[0]);
-    close(report[1]);
-    return false;
-  }
-  if (middle == 0) {
-    close(report[0]);
-    setsid();
-    const pid_t viewer = fork();
-    if (viewer == 0) {
-      const int devNull = open("/dev/null", O_RDONLY);
-      if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-      execve(program.c_str(), pointers.data(), environ);
-      const int error = errno;
-      (void)!write(report[1], &error, sizeof error);
-      _exit(127);
-    }
-    if (viewer < 0) {
-      const int error = errno;
-      (void)!write(report[1], &error, sizeof error);
-    }
-    _exit(0);
-  }
-  close(report[1]);
-  int status = 0;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t n;
-  do n = read(report[0], &error, sizeof error);
-  while (n < 0 && errno == EINTR);
-  close(report[0]);
-  return n == 0;
+  // Qt starts the viewer in a session of its own, never waited for, and
+  // reports whether it could be run at all.
+  QStringList arguments;
+  for (size_t i = 1; i < argv.size(); ++i) arguments.push_back(QString::fromStdString(argv[i]));
+  QProcess process;
+  process.setProgram(QString::fromStdString(program));
+  process.setArguments(arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  return process.startDetached();
 }
 
 int OpenDocumentOnDesktop(const std::string& path, const SheetFinisher& finishSheet) {
@@ -330,7 +316,12 @@ int OpenDocumentOnDesktop(const std::string& path, const SheetFinisher& finishSh
   return OpenDocumentOnDesktop(path, system, finishSheet);
 }
 
-int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetFinisher& finishSheet) {
+int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, const SheetFinisher& finishSheet) {
+  // An absolute path: a folder whose name starts with a dash never reaches
+  // the viewer as an option.
+  std::error_code absoluteError;
+  const fs::path absolute = fs::absolute(givenPath, absoluteError);
+  const std::string path = absoluteError ? givenPath : absolute.lexically_normal().string();
   const fs::path document(path);
   const fs::path folder = document.has_parent_path() ? document.parent_path() : fs::path(".");
   std::error_code ec;

@@ -27,7 +27,8 @@ class DesktopSystem {
   virtual bool startDetached(const std::vector<std::string>& argv) = 0;
 };
 
-// The real desktop: xdg-mime for the associations, fork and exec for the start.
+// The real desktop: xdg-mime for the associations, Qt's detached process
+// start for the viewer.
 class XdgDesktopSystem : public DesktopSystem {
  public:
   std::string defaultApplication(const std::string& mimeType) override;
@@ -39,7 +40,7 @@ class XdgDesktopSystem : public DesktopSystem {
 // was started, another value <= 32 any other failure. When the desktop has an application for
 // form data files (xdg-mime), the FDF is opened as it is; otherwise the filler makes the filled
 // sheet and the desktop's default PDF application opens it. Start the viewer with an argument
-// vector (never a shell command line), detached.
+// vector (never a shell command line), detached. A relative path is made absolute first.
 // finishSheet, when given, is called on the sheet the filler made (not on a
 // form data file handed to a viewer of its own) before the viewer opens it;
 // the program adds its speed analysis page there.
@@ -54,7 +55,13 @@ int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const 
 std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file);
 
 // Splits an Exec value (as stored, before its string escapes are resolved)
-// into arguments and puts the file in for %f, %F, %u and %U.
+// into arguments and puts the file in for %f, %F, %u and %U. A field code
+// inside a quoted argument gets the file quoted for a shell, as the desktop
+// libraries do, since such an argument is most often a shell command line
+// ("sh -c \"viewer %f\""): no character of a folder name is ever run.
 std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file);
+
+// The text in single quotes for a POSIX shell, each ' written as '\''.
+std::string ShellQuoted(const std::string& text);
 
 }  // namespace korvash

@@ -44,6 +44,9 @@ void hideWordUnder(QLabel* caption, const QString& word, const QLabel* cover) {
 frmDSData::frmDSData(Session& session, Services& services, QWidget* parent)
     : QDialog(parent), session_(session), services_(services), focus_(this) {
   ui.setupUi(this);
+  look::withoutMaximise(this);
+  limitTextLengths(this);
+  showClosedFields(this);
   look::setProgramIcon(this);
   applyDesignedPointSizes(this);
   putCaptionLeft(ui.chkCustomShaft);
@@ -134,7 +137,10 @@ void frmDSData::load() {
 }
 
 void frmDSData::spanUnitsPicked() {
-  PickSpanUnits(session_, services_.localeMarkers(), boxText(ui.cboDBSEUnits), boxText(ui.txtDBSE));
+  if (!PickSpanUnits(session_, services_.localeMarkers(), boxText(ui.cboDBSEUnits), boxText(ui.txtDBSE))) return;
+  services_.showMessage(BeyondLimitsMessage(SessionLine::DBSE), Buttons::Ok, Icon::None);
+  ui.txtDBSE->clear();
+  focus_.returnTo(ui.txtDBSE);
 }
 
 void frmDSData::spanUnitsLeft() {
@@ -167,7 +173,13 @@ void frmDSData::customShaftClicked() {
 }
 
 void frmDSData::boreUnitsPicked() {
-  PickDriveBoreUnits(session_, services_.localeMarkers(), boxText(ui.cboDriveBoreUnits), boxText(ui.txtDriveBore));
+  if (!PickDriveBoreUnits(session_, services_.localeMarkers(), boxText(ui.cboDriveBoreUnits),
+                          boxText(ui.txtDriveBore))) {
+    return;
+  }
+  services_.showMessage(BeyondLimitsMessage(SessionLine::DriveBore), Buttons::Ok, Icon::None);
+  ui.txtDriveBore->clear();
+  focus_.returnTo(ui.txtDriveBore);
 }
 
 void frmDSData::done() {

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "core/job/field_limits.h"
 #include "desktop/qt_look.h"
 
 namespace korvash {
@@ -105,7 +106,23 @@ void setFieldOpen(QWidget* field, bool open) {
     // A list-only combo box draws its face with the button colour.
     palette.setColor(group, QPalette::Button, colour);
   }
+  // Closed, the text is dark grey on the grey, not the faint default.
+  for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
+    palette.setColor(QPalette::Disabled, role, look::kGreyText);
+  }
   field->setPalette(palette);
+}
+
+void showClosedFields(QWidget* window) {
+  for (QWidget* field : window->findChildren<QWidget*>()) {
+    if ((qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)) && !field->isEnabled()) {
+      setFieldOpen(field, false);
+    }
+  }
+}
+
+void limitTextLengths(QWidget* window) {
+  for (QLineEdit* box : window->findChildren<QLineEdit*>()) box->setMaxLength(kLongestText);
 }
 
 void applyDesignedPointSizes(QWidget* window) {

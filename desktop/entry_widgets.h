@@ -32,8 +32,16 @@ void makePlainEditable(QComboBox* box);
 std::string boxText(const QWidget* box);
 void setBoxText(QWidget* box, const QString& text);
 
-// Enabled with the system's field colour, or disabled and light grey.
+// Enabled with the system's field colour, or disabled and light grey with
+// dark grey text that stays readable.
 void setFieldOpen(QWidget* field, bool open);
+
+// The boxes and lists the design closes take the closed look of setFieldOpen.
+void showClosedFields(QWidget* window);
+
+// Every text box of the window, the typed part of editable lists included,
+// takes at most kLongestText characters: what a line of a session file holds.
+void limitTextLengths(QWidget* window);
 
 // Designer files hold whole point sizes only; the designs' 8.25 and 9.75
 // points stand in a "pointSizeF" property of the window and of each control

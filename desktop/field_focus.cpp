@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -74,6 +75,18 @@ bool FieldFocus::leaveForClose() {
 }
 
 bool FieldFocus::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+    clickedInto_ = qobject_cast<QWidget*>(watched);
+  }
+  // The press of the click that entered a box put the caret where it landed;
+  // on its release the box selects as on entry, unless a drag selected part.
+  if (event->type() == QEvent::MouseButtonRelease) {
+    QWidget* entered = clickedInto_;
+    clickedInto_ = nullptr;
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && box == entered && box == current_ && !box->hasSelectedText()) enter(box);
+    return false;
+  }
   if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
   // Qt gives the focus before it delivers the press. When the press arrives
   // at a control other than the one the user is in, a leave handler has just

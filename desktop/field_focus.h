@@ -37,7 +37,8 @@ class FieldFocus : public QObject {
   void onLeave(QWidget* field, std::function<void()> handler);
 
   // The box selects its first `length` characters whenever the user enters
-  // it, so that the first key typed replaces what it held.
+  // it, by Tab or by a click, so that the first key typed replaces what it
+  // held.
   void selectOnEntry(QLineEdit* box, int length);
 
   // Puts the user back into a field after a refused value.
@@ -71,6 +72,8 @@ class FieldFocus : public QObject {
   bool returned_ = false;
   std::map<QWidget*, std::function<void()>> leaveHandlers_;
   std::map<QWidget*, int> selectLengths_;
+  // The box a click has just entered, until the click's release.
+  QPointer<QWidget> clickedInto_;
 };
 
 }  // namespace korvash

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QMetaObject>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
@@ -50,6 +53,8 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
     : QMainWindow(parent), session_(session), state_(state), services_(services) {
   look::initResources();
   ui.setupUi(this);
+  look::withoutMaximise(this);
+  limitTextLengths(this);
   look::setProgramIcon(this);
   look::setPointSize(ui.centralwidget, 8.25);
   look::setPointSize(ui.chkNolockout, 9.75);
@@ -77,6 +82,8 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
                            static_cast<QWidget*>(ui.cmdMotorData), static_cast<QWidget*>(ui.cmdDriveSData)}) {
     control->installEventFilter(this);
   }
+  // A click into the service factor lands on its typed part.
+  ui.cboSF->lineEdit()->installEventFilter(this);
 
   connect(ui.txtLocation, &QLineEdit::textChanged, this, [this](const QString& text) { session_.Location = text.toStdString(); });
   connect(ui.txtPhoneNo, &QLineEdit::textChanged, this, [this](const QString& text) { session_.PhoneNo = text.toStdString(); });
@@ -135,11 +142,35 @@ void frmFrontGUI::load() {
   PrepareOpenedJob(session_, state_);
   ui.cboSF->setEditText(toQt(ServiceFactorText(session_.ServiceFactor, markers)));
 
-  if (!session_.UserDataChecked) consultUserData();
+  // The first-start question names boxes of this window, so it is asked once
+  // the window is on the screen, not while it is still being shown.
+  if (!session_.UserDataChecked) {
+    QMetaObject::invokeMethod(
+        this, [this] {
+          if (!session_.UserDataChecked) consultUserData();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 bool frmFrontGUI::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) focusEntered(watched);
+  if (event->type() == QEvent::FocusIn) {
+    focusEntered(watched);
+    if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) clickedInto_ = watched;
+  }
+  // The press of a click that entered a box puts the caret where it landed;
+  // once it is released the text is selected as Tab selects it, so that what
+  // is typed replaces it.
+  if (event->type() == QEvent::MouseButtonRelease) selectAfterClick(watched);
+  // The service factor list opens at the value shown.
+  if (watched == ui.cboSF && event->type() == QEvent::MouseButtonPress) showServiceFactorEntry();
+  if (watched == ui.cboSF && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F4 ||
+        ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && (key->modifiers() & Qt::AltModifier))) {
+      showServiceFactorEntry();
+    }
+  }
   if (event->type() == QEvent::FocusOut && leavesTheField(*static_cast<QFocusEvent*>(event))) focusLeft(watched);
   return QMainWindow::eventFilter(watched, event);
 }
@@ -152,6 +183,32 @@ void frmFrontGUI::focusEntered(QObject* control) {
   } else if (auto* box = qobject_cast<QLineEdit*>(control)) {
     box->setSelection(0, std::min<int>(kSelectLength, static_cast<int>(box->text().size())));
   }
+}
+
+void frmFrontGUI::selectAfterClick(QObject* control) {
+  QObject* entered = clickedInto_;
+  clickedInto_ = nullptr;
+  if (!entered) return;
+  QLineEdit* box = qobject_cast<QLineEdit*>(entered);
+  if (entered == ui.cboSF) box = ui.cboSF->lineEdit();
+  // A drag that selected part of the text keeps its selection.
+  if (!box || (control != box && control != entered) || box->hasSelectedText()) return;
+  box->setSelection(0, std::min<int>(kSelectLength, static_cast<int>(box->text().size())));
+}
+
+void frmFrontGUI::showServiceFactorEntry() {
+  const LocaleMarkers markers = services_.localeMarkers();
+  const QString shown = ui.cboSF->currentText();
+  double value = LocaleToNumber(shown.toStdString(), markers).value_or(session_.ServiceFactor);
+  if (value == 0) value = kDefaultServiceFactor;
+  std::vector<std::string> entries;
+  for (int i = 0; i < ui.cboSF->count(); ++i) entries.push_back(ui.cboSF->itemText(i).toStdString());
+  const int entry = ServiceFactorEntry(entries, value, markers);
+  if (entry < 0 || entry == ui.cboSF->currentIndex()) return;
+  // The list's current entry moves; the box keeps what it shows.
+  const QSignalBlocker quiet(ui.cboSF);
+  ui.cboSF->setCurrentIndex(entry);
+  ui.cboSF->setEditText(shown);
 }
 
 void frmFrontGUI::focusLeft(QObject* control) {
@@ -169,10 +226,11 @@ void frmFrontGUI::custNameLeft() {
 
 void frmFrontGUI::serviceFactorLeft() {
   const LocaleMarkers markers = services_.localeMarkers();
-  if (const auto value = LocaleToNumber(ui.cboSF->currentText().toStdString(), markers)) {
+  if (const auto value = ServiceFactorFromText(ui.cboSF->currentText().toStdString(), services_)) {
     session_.ServiceFactor = *value;
   } else {
-    // An empty or unreadable box keeps the last service factor, and shows it.
+    // An empty, unreadable or refused box keeps the last service factor, and
+    // shows it.
     ui.cboSF->setEditText(toQt(NumberToText(session_.ServiceFactor, markers)));
   }
 }
@@ -210,12 +268,8 @@ void frmFrontGUI::focusReturnsTo(QWidget* button) {
 }
 
 void frmFrontGUI::showServiceFactorState() {
+  // The forced value stays readable on the grey (see setFieldOpen).
   setFieldOpen(ui.cboSF, !session_.SFForced);
-  // The forced value stays readable on the grey: dark grey, not the faint
-  // default of disabled text.
-  QPalette palette = ui.cboSF->palette();
-  palette.setColor(QPalette::Disabled, QPalette::Text, look::kGreyText);
-  ui.cboSF->setPalette(palette);
 }
 
 void frmFrontGUI::driveDataSequence() {

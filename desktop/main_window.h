@@ -46,6 +46,8 @@ class frmFrontGUI : public QMainWindow {
 
   void focusEntered(QObject* control);
   void focusLeft(QObject* control);
+  void selectAfterClick(QObject* control);
+  void showServiceFactorEntry();
 
   void custNameLeft();
   void serviceFactorLeft();
@@ -70,6 +72,8 @@ class frmFrontGUI : public QMainWindow {
   bool loaded_ = false;
   AnalysisSettings analysisSettings_;
   class frmSpeedAnalysis* analysisWindow_ = nullptr;
+  // The box the user has just clicked into, until the click's release.
+  QObject* clickedInto_ = nullptr;
 };
 
 }  // namespace korvash

@@ -8,6 +8,7 @@ namespace korvash {
 
 frmManualSelection::frmManualSelection(const Session& session, QWidget* parent) : QDialog(parent) {
   ui.setupUi(this);
+  look::withoutMaximise(this);
   setFixedSize(size());
   look::setProgramIcon(this);
   look::setPointSize(this, 8.25);

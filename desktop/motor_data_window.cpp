@@ -14,6 +14,9 @@ namespace korvash {
 frmMotorData::frmMotorData(Session& session, Services& services, QWidget* parent)
     : QDialog(parent), session_(session), services_(services), focus_(this) {
   ui.setupUi(this);
+  look::withoutMaximise(this);
+  limitTextLengths(this);
+  showClosedFields(this);
   look::setProgramIcon(this);
   applyDesignedPointSizes(this);
   putCaptionLeft(ui.chkReversing);
@@ -139,7 +142,13 @@ void frmMotorData::customShaftClicked() {
 }
 
 void frmMotorData::boreUnitsPicked() {
-  PickMotorBoreUnits(session_, services_.localeMarkers(), boxText(ui.cboMotorBoreUnits), boxText(ui.txtMotorBore));
+  if (!PickMotorBoreUnits(session_, services_.localeMarkers(), boxText(ui.cboMotorBoreUnits),
+                          boxText(ui.txtMotorBore))) {
+    return;
+  }
+  services_.showMessage(BeyondLimitsMessage(SessionLine::MotorBore), Buttons::Ok, Icon::None);
+  ui.txtMotorBore->clear();
+  focus_.returnTo(ui.txtMotorBore);
 }
 
 void frmMotorData::boreUnitsLeft() {

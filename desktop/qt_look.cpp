@@ -76,6 +76,13 @@ void centreOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
+void withoutMaximise(QWidget* window) {
+  Qt::WindowFlags flags = window->windowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (window->windowType() == Qt::Window) flags |= Qt::WindowMinimizeButtonHint;
+  window->setWindowFlags(flags);
+}
+
 void setProgramIcon(QWidget* window) {
   initResources();
   window->setWindowIcon(QIcon(QStringLiteral(":/korvash/icon.svg")));

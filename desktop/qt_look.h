@@ -10,9 +10,11 @@ class QWidget;
 namespace korvash::look {
 
 // The designs' colours live in the Designer files; these two are set while
-// the program runs (a box that the program closes for entry).
+// the program runs (a box that the program closes for entry). The text stays
+// grey to show the box is closed, but dark enough to read: a contrast of 5:1
+// on the box's grey (4.5:1 is the least for text that must be read).
 inline const QColor kWindowGrey{0xC0, 0xC0, 0xC0};
-inline const QColor kGreyText{0x80, 0x80, 0x80};
+inline const QColor kGreyText{0x47, 0x47, 0x47};
 
 // Makes the pictures of the program (logo, check mark, welcome picture, icon)
 // available under ":/korvash/". The windows live in a static library, whose
@@ -30,6 +32,10 @@ void setPointSize(QWidget* widget, double points);
 void fitCaptions(QWidget* window);
 
 void centreOnScreen(QWidget* window);
+
+// A window of fixed size offers no maximise button: title, system menu and
+// close (and minimise for a main window). Call before the window is shown.
+void withoutMaximise(QWidget* window);
 
 // The program's icon, for every window.
 void setProgramIcon(QWidget* window);

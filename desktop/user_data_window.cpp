@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "desktop/entry_widgets.h"
 #include "desktop/qt_look.h"
 
 namespace korvash {
@@ -19,6 +20,7 @@ frmUserData::frmUserData(Session& session, QWidget* parent) : QDialog(parent), s
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size());
+  limitTextLengths(this);
   look::setProgramIcon(this);
   look::setPointSize(this, 8.25);
   look::fitCaptions(this);

@@ -10,6 +10,7 @@ namespace korvash {
 frmWeightWKK::frmWeightWKK(const WeightTableData& table, const LocaleMarkers& markers, QWidget* parent)
     : QDialog(parent) {
   ui.setupUi(this);
+  look::withoutMaximise(this);
   setFixedSize(size());
   look::setProgramIcon(this);
   look::setPointSize(this, 8.25);

@@ -18,6 +18,7 @@ WelcomeForm::WelcomeForm(const std::string& versionText, QWidget* parent)
     : QDialog(parent), timer_(new QTimer(this)), versionText_(versionText) {
   look::initResources();
   ui.setupUi(this);
+  look::withoutMaximise(this);
   setFixedSize(size());
   look::setProgramIcon(this);
   look::setPointSize(ui.Label2, 13.5);

@@ -13,6 +13,19 @@ constexpr double kMostBlades = 50;    // refused from here on
 constexpr double kFastestFan = 1000;  // rpm
 constexpr double kLargestRatio = 50;  // n of n:1
 
+constexpr const char* kSpanTooLong = "Please lower the DBSE value or contact Tervane Gear for this application.";
+constexpr const char* kTooManyBlades =
+    "Please reduce the number of fan blades or contact Tervane Gear for this application.";
+constexpr const char* kFanTooFast = "Please lower the fan speed of contact Tervane Gear for this application.";
+constexpr const char* kRatioTooHigh = "Please reduce the ratio or contact Tervane Gear for this application.";
+constexpr const char* kDriveBoreTooLarge =
+    "Please enter a smaller gear drive bore or call Tervane Gear Company for this special application.";
+
+ShaftFields driveShaft(Session& session) {
+  return {session.DriveBore, session.DriveShaftText, session.DriveBoreUnits, SessionLine::DriveBore,
+          kDriveBoreTooLarge};
+}
+
 void tell(Services& services, const std::string& text) { services.showMessage(text, Buttons::Ok, Icon::None); }
 
 }  // namespace
@@ -59,21 +72,29 @@ BoxAction LeaveSpan(Session& session, Services& services, const std::string& tex
   if (text.empty()) return BoxAction::Keep;
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return ShowDecimalHint(session, services, text);
-  if (*number > 0) session.DBSE = ToInches(*number, session.DBSEUnits);
+  const double inches = ToInches(*number, session.DBSEUnits);
+  if (auto refused = RefuseBeyondLimits(SessionLine::DBSE, inches, services, kSpanTooLong)) return *refused;
+  if (*number > 0) session.DBSE = inches;
   return BoxAction::Keep;
 }
 
-void PickSpanUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+bool PickSpanUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                    const std::string& spanText) {
+  bool refused = false;
   if (session.DBSE > 0 && picked != session.DBSEUnits && !spanText.empty()) {
-    if (const auto number = LocaleToNumber(spanText, markers)) session.DBSE = ToInches(*number, picked);
+    if (const auto number = LocaleToNumber(spanText, markers)) {
+      refused = !NumberAllowed(LimitOf(SessionLine::DBSE), ToInches(*number, picked));
+      // A refused number leaves no span, as the emptied box shows.
+      session.DBSE = refused ? 0 : ToInches(*number, picked);
+    }
   }
   session.DBSEUnits = picked;
+  return refused;
 }
 
 bool LeaveSpanUnits(Session& session, Services& services) {
   if (!(session.DBSE > kLongestSpan)) return false;
-  tell(services, "Please lower the DBSE value or contact Tervane Gear for this application.");
+  tell(services, kSpanTooLong);
   return true;
 }
 
@@ -85,10 +106,16 @@ BoxAction LeaveFanBlades(Session& session, Services& services, const std::string
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return BoxAction::Keep;  // pasted text that is no number changes nothing
   if (*number < kMostBlades) {
-    if (const auto blades = ToInt16(*number)) session.FanBlades = *blades;
+    // The count as stored, rounded, is what the table judges (49.6 is 50).
+    const auto blades = ToInt16(*number);
+    if (auto refused = RefuseBeyondLimits(SessionLine::FanBlades, blades ? *blades : *number, services,
+                                          kTooManyBlades)) {
+      return *refused;
+    }
+    session.FanBlades = *blades;
     return BoxAction::Keep;
   }
-  tell(services, "Please reduce the number of fan blades or contact Tervane Gear for this application.");
+  tell(services, kTooManyBlades);
   return BoxAction::EmptyAndReturn;
 }
 
@@ -96,6 +123,14 @@ SpeedRatioLeave LeaveFanSpeed(Session& session, Services& services, const std::s
   if (text.empty()) return {};
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return {ShowDecimalHint(session, services, text), false};
+  if (auto refused = RefuseBeyondLimits(SessionLine::FanSpeed, *number, services, kFanTooFast)) return {*refused, false};
+  // A fan so slow that the ratio would pass the largest number is refused too.
+  if (session.MotorSpeed > 0 && *number != 0) {
+    if (auto refused = RefuseBeyondLimits(SessionLine::Ratio, session.MotorSpeed / *number, services,
+                                          "Please enter a higher fan speed.")) {
+      return {*refused, false};
+    }
+  }
   session.FanSpeed = *number;
   SpeedRatioLeave result;
   if (session.MotorSpeed > 0) {
@@ -105,7 +140,7 @@ SpeedRatioLeave LeaveFanSpeed(Session& session, Services& services, const std::s
     result.otherChanged = true;
   }
   if (session.FanSpeed > kFastestFan) {
-    tell(services, "Please lower the fan speed of contact Tervane Gear for this application.");
+    tell(services, kFanTooFast);
     result.box = BoxAction::EmptyAndReturn;
   }
   return result;
@@ -115,6 +150,15 @@ SpeedRatioLeave LeaveRatio(Session& session, Services& services, const std::stri
   if (text.empty()) return {};
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return {ShowDecimalHint(session, services, text), false};
+  if (auto refused = RefuseBeyondLimits(SessionLine::Ratio, *number, services, kRatioTooHigh)) return {*refused, false};
+  // A ratio so small that the fan speed would pass its ceiling: the fan speed
+  // is what the user is told about.
+  if (session.MotorSpeed > 0 && *number != 0) {
+    if (auto refused = RefuseBeyondLimits(SessionLine::FanSpeed, session.MotorSpeed / *number, services,
+                                          "Please enter a higher ratio.")) {
+      return {*refused, false};
+    }
+  }
   session.Ratio = *number;
   SpeedRatioLeave result;
   if (session.MotorSpeed > 0) {
@@ -123,7 +167,7 @@ SpeedRatioLeave LeaveRatio(Session& session, Services& services, const std::stri
     result.otherChanged = true;
   }
   if (session.Ratio > kLargestRatio) {
-    tell(services, "Please reduce the ratio or contact Tervane Gear for this application.");
+    tell(services, kRatioTooHigh);
     result.box = BoxAction::EmptyAndReturn;
   }
   return result;
@@ -143,13 +187,12 @@ void SetCustomDriveShaft(Session& session, bool ticked, bool loading) {
 
 BoxAction LeaveDriveBore(Session& session, Services& services, const std::string& text) {
   if (text.empty()) return BoxAction::Keep;
-  return StoreCustomBore({session.DriveBore, session.DriveShaftText, session.DriveBoreUnits}, session, services,
-                         text);
+  return StoreCustomBore(driveShaft(session), session, services, text);
 }
 
-void PickDriveBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+bool PickDriveBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                         const std::string& boreText) {
-  PickCustomBoreUnits({session.DriveBore, session.DriveShaftText, session.DriveBoreUnits}, picked, boreText, markers);
+  return PickCustomBoreUnits(driveShaft(session), picked, boreText, markers);
 }
 
 void FinishDSData(Session& session) {

@@ -28,18 +28,23 @@ std::string LoadRatio(Session& session, const LocaleMarkers& markers);
 // once that mode is off.
 void LoadDriveKeyway(Session& session);
 
-// The span box was left. An empty box or 0 changes nothing.
+// The span box was left. An empty box or 0 changes nothing; a span beyond the
+// table of limits is refused and not stored.
 BoxAction LeaveSpan(Session& session, Services& services, const std::string& text);
 
 // A span unit was picked: the number in the box is taken again in that unit.
-void PickSpanUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+// True when it is beyond the table of limits in that unit: the span is then
+// not stored, and the window tells the user (BeyondLimitsMessage) and
+// empties the box.
+bool PickSpanUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                    const std::string& spanText);
 
 // The span unit list was left. True when the span is refused as too long: the
 // window empties the span box and puts the user into it.
 bool LeaveSpanUnits(Session& session, Services& services);
 
-// The blades box was left; 50 blades or more are refused.
+// The blades box was left; 50 blades or more, and fewer than none, are
+// refused.
 BoxAction LeaveFanBlades(Session& session, Services& services, const std::string& text);
 
 // Leaving the fan speed or the ratio box computes the other one from the motor
@@ -60,8 +65,9 @@ void SetCustomDriveShaft(Session& session, bool ticked, bool loading);
 // The custom diameter box was left. An empty box changes nothing.
 BoxAction LeaveDriveBore(Session& session, Services& services, const std::string& text);
 
-// A custom diameter unit was picked.
-void PickDriveBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+// A custom diameter unit was picked; true when the number in the box is
+// beyond the table of limits in that unit (see PickCustomBoreUnits).
+bool PickDriveBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                         const std::string& boreText);
 
 // "Done": the gear drive and fan data count as complete once span, fan speed

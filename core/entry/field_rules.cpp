@@ -34,6 +34,18 @@ std::string periodForm(const std::string& text, const LocaleMarkers& markers) {
 
 }  // namespace
 
+std::string BeyondLimitsMessage(SessionLine line) { return "Please enter " + AllowedText(LimitOf(line)) + "."; }
+
+std::optional<BoxAction> RefuseBeyondLimits(SessionLine line, double value, Services& services,
+                                            const std::string& tooHigh) {
+  const FieldLimit& limit = LimitOf(line);
+  if (NumberAllowed(limit, value)) return std::nullopt;
+  const bool aboveCeiling = value > limit.highest;
+  services.showMessage(aboveCeiling && !tooHigh.empty() ? tooHigh : BeyondLimitsMessage(line), Buttons::Ok,
+                       Icon::None);
+  return BoxAction::EmptyAndReturn;
+}
+
 BoxAction ShowDecimalHint(Session& session, Services& services, const std::string& text) {
   session.PromptText = GetDecimalHint(text);
   services.showMessage(session.PromptText, Buttons::Ok, Icon::None);
@@ -55,7 +67,12 @@ std::string CustomShaftText(const std::string& typed, const std::string& units, 
   if (const auto value = LocaleToNumber(typed, markers)) {
     number = periodForm(typed, markers);
     // Whatever else the locale accepted (an exponent, a tab) is written out.
-    if (PrefixToNumber(number) != *value) number = RoundTripText(*value, kPeriodLocale);
+    // Whatever else the locale accepted (an exponent, a tab), and a number
+    // typed so long that the kept text would pass the length of a line, is
+    // written out in its shortest form.
+    if (PrefixToNumber(number) != *value || TextLength(number) + 1 + TextLength(units) > kLongestText) {
+      number = RoundTripText(*value, kPeriodLocale);
+    }
   }
   return number + " " + units;
 }
@@ -70,20 +87,27 @@ BoxAction StoreCustomBore(ShaftFields shaft, Session& session, Services& service
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return ShowDecimalHint(session, services, text);
   const std::string units = shaft.boreUnits == kMillimetres ? std::string(kMillimetres) : std::string(kInches);
+  if (auto refused = RefuseBeyondLimits(shaft.line, ToInches(*number, units), services, shaft.tooLarge)) {
+    return *refused;
+  }
   shaft.bore = ToInches(*number, units);
   shaft.shaftText = CustomShaftText(text, units, services.localeMarkers());
   return BoxAction::Keep;
 }
 
-void PickCustomBoreUnits(ShaftFields shaft, const std::string& picked, const std::string& boxText,
+bool PickCustomBoreUnits(ShaftFields shaft, const std::string& picked, const std::string& boxText,
                          const LocaleMarkers& markers) {
+  bool refused = false;
   if (shaft.bore > 0 && picked != shaft.boreUnits) {
     if (const auto number = LocaleToNumber(boxText, markers)) {
-      shaft.bore = ToInches(*number, picked);
-      shaft.shaftText = CustomShaftText(boxText, picked, markers);
+      refused = !NumberAllowed(LimitOf(shaft.line), ToInches(*number, picked));
+      // A refused number leaves no diameter, as the emptied box shows.
+      shaft.bore = refused ? 0 : ToInches(*number, picked);
+      if (!refused) shaft.shaftText = CustomShaftText(boxText, picked, markers);
     }
   }
   shaft.boreUnits = picked;
+  return refused;
 }
 
 }  // namespace korvash

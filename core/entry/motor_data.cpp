@@ -18,6 +18,19 @@ constexpr int16_t kStartsForcingFactor = 10;
 constexpr double kForcedServiceFactor = 2.5;
 constexpr double kUsualServiceFactor = 2.0;
 
+constexpr const char* kPowerTooHigh =
+    "Motor power is too high.  Please set to a lower value or contact Tervane Gear Company for this special "
+    "application.";
+constexpr const char* kSpeedTooHigh =
+    "Pleae lower the motor speed or call Tervane Gear Company for this special application.";
+constexpr const char* kLowSpeedTooHigh = "Low speed range should be less than high speed range.";
+constexpr const char* kBoreTooLarge =
+    "Please enter a smaller motor bore or call Tervane Gear Company for this special application.";
+
+ShaftFields motorShaft(Session& session) {
+  return {session.MotorBore, session.MotorShaftText, session.MotorBoreUnits, SessionLine::MotorBore, kBoreTooLarge};
+}
+
 void tell(Services& services, const std::string& text) { services.showMessage(text, Buttons::Ok, Icon::None); }
 
 std::string startsMessage() {
@@ -46,11 +59,11 @@ BoxAction LeaveMotorPower(Session& session, Services& services, const std::strin
     if (text.find(',') != std::string::npos) tell(services, "This computer is configured for periods as decimal marker.");
     return BoxAction::Empty;
   }
-  session.MotorHP = session.MotorPowerUnits == kKilowatts ? *number * kHpPerKw : *number;
+  const double hp = session.MotorPowerUnits == kKilowatts ? *number * kHpPerKw : *number;
+  if (auto refused = RefuseBeyondLimits(SessionLine::MotorHP, hp, services, kPowerTooHigh)) return *refused;
+  session.MotorHP = hp;
   if (*number > kLargestPower) {
-    tell(services,
-         "Motor power is too high.  Please set to a lower value or contact Tervane Gear Company for this special "
-         "application.");
+    tell(services, kPowerTooHigh);
     return BoxAction::EmptyAndReturn;
   }
   return BoxAction::Keep;
@@ -80,11 +93,12 @@ BoxAction LeaveMotorSpeed(Session& session, Services& services, const std::strin
   } else {
     const auto number = LocaleToNumber(text, services.localeMarkers());
     if (!number) return BoxAction::Keep;  // pasted text that is no number changes nothing
+    if (auto refused = RefuseBeyondLimits(SessionLine::MotorSpeed, *number, services, kSpeedTooHigh)) return *refused;
     session.MotorSpeedText = text;
     session.MotorSpeed = *number;
   }
   if (session.MotorSpeed > kLargestMotorSpeed) {
-    tell(services, "Pleae lower the motor speed or call Tervane Gear Company for this special application.");
+    tell(services, kSpeedTooHigh);
     return BoxAction::EmptyAndReturn;
   }
   return BoxAction::Keep;
@@ -96,10 +110,13 @@ BoxAction LeaveSpeedRangeLow(Session& session, Services& services, const std::st
   } else {
     const auto number = LocaleToNumber(text, services.localeMarkers());
     if (!number) return BoxAction::Keep;
+    if (auto refused = RefuseBeyondLimits(SessionLine::SpeedRangeLow, *number, services, kLowSpeedTooHigh)) {
+      return *refused;
+    }
     session.SpeedRangeLow = *number;
   }
   if (session.SpeedRangeLow > session.MotorSpeed) {
-    tell(services, "Low speed range should be less than high speed range.");
+    tell(services, kLowSpeedTooHigh);
     session.SpeedRangeLow = 0;
     return BoxAction::Empty;
   }
@@ -123,20 +140,19 @@ BoxAction LeaveMotorBore(Session& session, Services& services, const std::string
     session.MotorBore = 0;
     return BoxAction::Keep;
   }
-  return StoreCustomBore({session.MotorBore, session.MotorShaftText, session.MotorBoreUnits}, session, services,
-                         text);
+  return StoreCustomBore(motorShaft(session), session, services, text);
 }
 
-void PickMotorBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+bool PickMotorBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                         const std::string& boreText) {
-  PickCustomBoreUnits({session.MotorBore, session.MotorShaftText, session.MotorBoreUnits}, picked, boreText, markers);
+  return PickCustomBoreUnits(motorShaft(session), picked, boreText, markers);
 }
 
 bool LeaveMotorBoreUnits(Session& session, Services& services) {
   const bool tooLarge = (session.MotorBoreUnits == kInches && session.MotorBore > kLargestBoreInches) ||
                         (session.MotorBoreUnits == kMillimetres && session.MotorBore > kLargestBoreFromMillimetres);
   if (tooLarge) {
-    tell(services, "Please enter a smaller motor bore or call Tervane Gear Company for this special application.");
+    tell(services, kBoreTooLarge);
   }
   return tooLarge;
 }
@@ -144,9 +160,9 @@ bool LeaveMotorBoreUnits(Session& session, Services& services) {
 void LeaveNoStarts(Session& session, Services& services, const std::string& text) {
   if (text.empty()) return;
   // Text that is no number (the quotation-request placeholder, something
-  // pasted) and absurd counts leave the record alone.
+  // pasted) and absurd or negative counts leave the record alone.
   const auto number = LocaleToNumber(text, services.localeMarkers());
-  if (!number || *number >= kStartsIgnored) return;
+  if (!number || *number >= kStartsIgnored || *number < 0) return;
   const auto starts = ToInt16(*number);
   if (!starts) return;
   session.NoStarts = *starts;

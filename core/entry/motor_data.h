@@ -17,7 +17,8 @@ std::string MotorPowerText(const Session& session, const LocaleMarkers& markers)
 
 // The power box was left. Empty stores 0; a number the locale rejects shows
 // the hints and is dropped; above 375 in the unit shown it is refused (the
-// record keeps it until the box is left again).
+// record keeps it until the box is left again); beyond the table of limits it
+// is refused and not stored.
 BoxAction LeaveMotorPower(Session& session, Services& services, const std::string& text);
 
 // A power unit was picked: the number in the box is taken again in that unit.
@@ -43,8 +44,9 @@ void SetCustomMotorShaft(Session& session, bool ticked, bool loading);
 // The custom diameter box was left.
 BoxAction LeaveMotorBore(Session& session, Services& services, const std::string& text);
 
-// A custom diameter unit was picked.
-void PickMotorBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+// A custom diameter unit was picked; true when the number in the box is
+// beyond the table of limits in that unit (see PickCustomBoreUnits).
+bool PickMotorBoreUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                         const std::string& boreText);
 
 // The custom unit list was left. True when the diameter is refused as too

@@ -9,10 +9,13 @@
 #include <system_error>
 #include <variant>
 
+#include "core/job/field_limits.h"
 #include "core/text/windows1252.h"
 
 namespace korvash {
 namespace {
+
+static_assert(kLimitLines == kSessionLines, "one row of limits for each line of the file");
 
 using FieldRef = std::variant<std::string Session::*, bool Session::*, int16_t Session::*, double Session::*>;
 
@@ -115,6 +118,33 @@ std::optional<std::string> readField(Session& into, const Field& field, std::str
             if (!value) return quoted(line) + " is not a number";
             into.*real = *value;
             return std::nullopt;
+          },
+      },
+      field.ref);
+}
+
+// Checks what a line put into the copy against its row of the table of
+// limits; gives the reason when the table refuses it.
+std::optional<std::string> checkLimit(const Session& copy, const Field& field, int line,
+                                      std::string_view content) {
+  const FieldLimit& limit = FieldLimits()[static_cast<size_t>(line - 1)];
+  const auto refused = [&](const std::string& what) -> std::optional<std::string> {
+    return what + " is refused; the line allows " + AllowedText(limit);
+  };
+  return std::visit(
+      Overloaded{
+          [&](std::string Session::*text) -> std::optional<std::string> {
+            if (TextAllowed(copy.*text)) return std::nullopt;
+            return refused("a text of " + std::to_string(TextLength(copy.*text)) + " characters");
+          },
+          [&](bool Session::*) -> std::optional<std::string> { return std::nullopt; },
+          [&](int16_t Session::*integer) -> std::optional<std::string> {
+            if (NumberAllowed(limit, copy.*integer)) return std::nullopt;
+            return refused(quoted(content));
+          },
+          [&](double Session::*real) -> std::optional<std::string> {
+            if (NumberAllowed(limit, copy.*real)) return std::nullopt;
+            return refused(quoted(content));
           },
       },
       field.ref);
@@ -226,7 +256,10 @@ std::optional<Session> ParseSession(std::string_view text, const Session& base, 
     std::string_view content = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    if (auto reason = readField(copy, kFields[static_cast<size_t>(line - 1)], content, markers)) {
+    const Field& field = kFields[static_cast<size_t>(line - 1)];
+    auto reason = readField(copy, field, content, markers);
+    if (!reason) reason = checkLimit(copy, field, line, content);
+    if (reason) {
       error = {line, "line " + std::to_string(line) + ": " + *reason};
       return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #include "core/front/front_rules.h"
 
+#include <cmath>
+
+#include "core/entry/field_rules.h"
 #include "core/entry/numeric_entry.h"
 
 namespace korvash {
@@ -43,6 +46,31 @@ std::vector<std::string> ServiceFactorList(bool commaDecimal) {
 
 std::string ServiceFactorText(double serviceFactor, const LocaleMarkers& markers) {
   return FixedText(serviceFactor, 1, markers.decimal, false);
+}
+
+std::optional<double> ServiceFactorFromText(const std::string& text, Services& services) {
+  const auto value = LocaleToNumber(text, services.localeMarkers());
+  if (!value) return std::nullopt;
+  if (!NumberAllowed(LimitOf(SessionLine::ServiceFactor), *value)) {
+    services.showMessage(BeyondLimitsMessage(SessionLine::ServiceFactor), Buttons::Ok, Icon::None);
+    return std::nullopt;
+  }
+  return value;
+}
+
+int ServiceFactorEntry(const std::vector<std::string>& list, double value, const LocaleMarkers& markers) {
+  int nearest = -1;
+  double distance = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto entry = LocaleToNumber(list[i], markers);
+    if (!entry) continue;
+    const double d = std::fabs(*entry - value);
+    if (nearest < 0 || d < distance) {
+      nearest = static_cast<int>(i);
+      distance = d;
+    }
+  }
+  return nearest;
 }
 
 std::optional<int16_t> QuantityFromText(const std::string& text, Services& services) {

@@ -41,6 +41,16 @@ std::vector<std::string> ServiceFactorList(bool commaDecimal);
 // no digit before the marker below 1 (2 -> "2.0", 2.25 -> "2.3", 0.5 -> ".5").
 std::string ServiceFactorText(double serviceFactor, const LocaleMarkers& markers);
 
+// The service factor a typed text stands for, or nothing when the record
+// keeps its last value: a text that is no number, or a number the table of
+// limits refuses (the user is told what the box takes). 0 stays 0: it stands
+// for the usual 2.
+std::optional<double> ServiceFactorFromText(const std::string& text, Services& services);
+
+// The entry of the list that stands nearest the value, so that the list
+// opens at the service factor shown; -1 for an empty list.
+int ServiceFactorEntry(const std::vector<std::string>& list, double value, const LocaleMarkers& markers);
+
 // The quantity a typed text stands for, or nothing when the record keeps its
 // last value: a text the number check refuses, or a number beyond 16 bits.
 std::optional<int16_t> QuantityFromText(const std::string& text, Services& services);

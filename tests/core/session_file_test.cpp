@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/job/field_limits.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
 
@@ -126,8 +129,10 @@ TEST_P(SessionRoundTrip, RestoresEverySavedFieldExactly) {
   saved.RFQ = true;
   saved.Reversing = true;
   saved.MotorHP = 0.1 + 0.2;  // a value whose 15-digit form reads back differently
-  saved.SpeedRangeLow = -1e-7;
-  saved.Quantity = -32768;
+  saved.SpeedRangeLow = 1e-7;  // the exponent form
+  saved.Quantity = 32767;       // the edges the table of limits allows
+  saved.FanBlades = 49;
+  saved.CustName = std::string(kLongestText, 'x');
 
   ASSERT_TRUE(SaveSession(saved, folder.file("job").string(), services));
   Session opened;
@@ -300,6 +305,129 @@ TEST(SessionReadText, CarriageReturnInsideATextLineReadsAsTheSpaceTheWriterWrite
   const auto again = ParseSession(SessionText(*first, kPeriodLocale), Session{}, kPeriodLocale, error);
   ASSERT_TRUE(again) << error.reason;
   expectSavedFieldsEqual(*again, *first);
+}
+
+// ---- The table of limits ----------------------------------------------------
+
+struct LimitCase {
+  const char* name;
+  int line;
+  const char* inside;   // the edge the table still allows
+  const char* outside;  // just beyond it
+  const char* allowed;  // what the message says the line allows
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(SessionLimits, EachLineOpensJustInsideAndIsRefusedJustOutside) {
+  const auto& c = GetParam();
+  auto lines = sampleLines();
+  lines[static_cast<size_t>(c.line - 1)] = c.inside;
+  SessionReadError error;
+  ASSERT_TRUE(ParseSession(crlf(lines), Session{}, kPeriodLocale, error)) << error.reason;
+
+  lines[static_cast<size_t>(c.line - 1)] = c.outside;
+  EXPECT_FALSE(ParseSession(crlf(lines), Session{}, kPeriodLocale, error));
+  EXPECT_EQ(error.line, c.line);
+  const std::string expected = "line " + std::to_string(c.line) + ": \"" + c.outside +
+                               "\" is refused; the line allows " + c.allowed;
+  EXPECT_EQ(error.reason, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SessionLimits,
+    ::testing::Values(
+        LimitCase{"Quantity", 6, " 0", "-1", "a whole number from 0 to 32767"},
+        LimitCase{"ServiceFactorTop", 7, " 100", " 100.00000000000001", "a number from 0 to 100"},
+        LimitCase{"ServiceFactorZero", 7, " 0", "-1", "a number from 0 to 100"},
+        LimitCase{"MotorHP", 8, " 100000", " 100000.00000000001", "a number from 0 to 100000 hp"},
+        LimitCase{"SpeedRangeLow", 11, " 100000", " 100001", "a number from 0 to 100000 rpm"},
+        LimitCase{"MotorSpeed", 12, " 100000", " 1e308", "a number from 0 to 100000 rpm"},
+        LimitCase{"MotorSpeedNegative", 12, " 0", "-0.001", "a number from 0 to 100000 rpm"},
+        LimitCase{"MotorBore", 17, " 40", " 40.000000000000007", "a number from 0 to 40 in"},
+        LimitCase{"NoStarts", 18, " 32767", "-1", "a whole number from 0 to 32767"},
+        LimitCase{"DBSE", 20, " 10000", " 10000.000000000002", "a number from 0 to 10000 in"},
+        LimitCase{"FanBladesTop", 24, " 49", " 50", "a whole number from 0 to 49"},
+        LimitCase{"FanBladesBottom", 24, " 0", "-32768", "a whole number from 0 to 49"},
+        LimitCase{"FanSpeed", 25, " 100000", " 100000.1", "a number from 0 to 100000 rpm"},
+        LimitCase{"RatioAnyFinite", 26, " 1e308", "-1", "a number from 0 up"},
+        LimitCase{"DriveBore", 28, " 40", " 1e308", "a number from 0 to 40 in"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers the conversion reads but that are no finite value are refused too.
+TEST(SessionLimits, NumbersBeyondTheDoubleRangeAreRefused) {
+  auto lines = sampleLines();
+  lines[19] = " 1e309";
+  SessionReadError error;
+  EXPECT_FALSE(ParseSession(crlf(lines), Session{}, kPeriodLocale, error));
+  EXPECT_EQ(error.line, 20);
+}
+
+TEST(SessionLimits, TextsOfAtMostAThousandCharactersOpen) {
+  for (const int line : {1, 2, 3, 4, 9, 10, 14, 15, 19, 21, 22, 23, 29}) {
+    auto lines = sampleLines();
+    // Two-byte characters: the limit counts characters, not bytes.
+    std::string text;
+    for (int i = 0; i < kLongestText; ++i) text += "\xC3\xBC";
+    lines[static_cast<size_t>(line - 1)] = text;
+    SessionReadError error;
+    EXPECT_TRUE(ParseSession(crlf(lines), Session{}, kPeriodLocale, error)) << line << ": " << error.reason;
+    lines[static_cast<size_t>(line - 1)] = text + "x";
+    EXPECT_FALSE(ParseSession(crlf(lines), Session{}, kPeriodLocale, error)) << line;
+    EXPECT_EQ(error.line, line);
+    EXPECT_EQ(error.reason, "line " + std::to_string(line) +
+                                ": a text of 1001 characters is refused; the line allows a text of at most 1000 "
+                                "characters");
+  }
+}
+
+TEST(SessionLimits, ARefusedValueLeavesTheJobAndNamesLineValueAndAllowed) {
+  test::TempFolder folder;
+  ScriptedServices services(folder.str());
+  auto lines = sampleLines();
+  lines[6] = "-1";
+  test::writeFile(folder.file("minus.dsd"), crlf(lines));
+  Session job = sampleJob();
+  job.CustName = "Before";
+  const Session before = job;
+  EXPECT_FALSE(OpenSession(job, folder.file("minus.dsd").string(), services));
+  expectSavedFieldsEqual(job, before);
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].text, "The session file " + folder.file("minus.dsd").string() +
+                                           " could not be opened: line 7: \"-1\" is refused; the line allows a "
+                                           "number from 0 to 100. The current job is unchanged.");
+}
+
+// Files the windows wrote before the table existed, kept as they were.
+TEST(SessionFixtures, FilesWrittenBeforeTheLimitsStillOpen) {
+  struct Fixture {
+    const char* file;
+    LocaleMarkers markers;
+    const char* custName;
+    double motorSpeed;
+  };
+  const Fixture fixtures[] = {
+      {"inch_single_speed.dsd", kPeriodLocale, "Harlan Cooling Systems", 1785},
+      {"metric_two_speed_rfq.dsd", kPeriodLocale, "Nordvik Kyl AB", 1480},
+      {"comma_locale_variable_speed.dsd", kCommaLocale, "K\xC3\xBChlturm S\xC3\xBC" "d GmbH", 1185},
+      {"fresh_job.dsd", kPeriodLocale, "", 0},
+  };
+  for (const auto& f : fixtures) {
+    const std::filesystem::path path = std::filesystem::path(KORVASH_SOURCE_DIR "/tests/fixtures/sessions") / f.file;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    SessionReadError error;
+    const auto job = ParseSession(bytes.str(), Session{}, f.markers, error);
+    ASSERT_TRUE(job) << f.file << ": " << error.reason;
+    EXPECT_EQ(job->CustName, f.custName) << f.file;
+    EXPECT_EQ(job->MotorSpeed, f.motorSpeed) << f.file;
+    // Written again, the job gives the same file.
+    EXPECT_EQ(SessionText(*job, f.markers), bytes.str()) << f.file;
+  }
 }
 
 struct OpenFailureCase {

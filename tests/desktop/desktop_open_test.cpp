@@ -235,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"CodeInsideAnArgument", "view --file=%f", {"view", "--file=/j/K S.pdf"}},
                       ExecCase{"PercentAndDroppedCodes", "view %i %c --zoom=100%% %k %f", {"view", "--zoom=100%", "/j/K S.pdf"}},
                       ExecCase{"SpaceEscape", "view\\s--x %f", {"view", "--x", "/j/K S.pdf"}},
+                      ExecCase{"ShellCommandQuotesTheFile", "sh -c \"viewer %f\"", {"sh", "-c", "viewer '/j/K S.pdf'"}},
+                      ExecCase{"QuotedCodeBesideAPlainOne", "run \"%f\" %f", {"run", "'/j/K S.pdf'", "/j/K S.pdf"}},
                       ExecCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -243,6 +245,77 @@ TEST(ExecFileName, IsNeverInterpreted) {
   const std::string hostile = "/tmp/$(rm -rf ~); `x` \"q\".pdf";
   EXPECT_EQ(ExecArguments("viewer %f", hostile), (std::vector<std::string>{"viewer", hostile}));
 }
+
+TEST(ExecFileName, InsideAQuotedArgumentIsQuotedForTheShell) {
+  EXPECT_EQ(ShellQuoted("/tmp/R&D $(id>PWNED.txt)/it's.pdf"), "'/tmp/R&D $(id>PWNED.txt)/it'\\''s.pdf'");
+  EXPECT_EQ(ExecArguments("sh -c \"viewer %f\"", "/a/it's"),
+            (std::vector<std::string>{"sh", "-c", "viewer '/a/it'\\''s'"}));
+}
+
+// ---- Hostile folder names through the real start ----------------------------
+
+// The desktop's association is faked; the start and the viewer are real. The
+// viewer is a script on PATH that writes how many arguments it got and the
+// first one.
+class RealStart : public DesktopSystem {
+ public:
+  std::string defaultApplication(const std::string&) override { return "korvash-hostile.desktop"; }
+  bool startDetached(const std::vector<std::string>& argv) override { return real.startDetached(argv); }
+  XdgDesktopSystem real;
+};
+
+struct HostileCase {
+  const char* name;
+  const char* exec;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileFolder : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFolder, ViewerGetsTheOnePathAndNothingRuns) {
+  test::TempFolder xdg, bin, scratch;
+  fs::create_directories(xdg.file("applications"));
+  test::writeFile(xdg.file("applications") / "korvash-hostile.desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=V\nExec=") + GetParam().exec + "\n");
+  const fs::path record = scratch.file("record");
+  test::writeFile(bin.file("korvash-test-viewer"),
+                  "#!/bin/sh\n{ printf '%s\\n' \"$#\"; printf '%s' \"$1\"; } > \"$KORVASH_TEST_RECORD.part\"\n"
+                  "mv \"$KORVASH_TEST_RECORD.part\" \"$KORVASH_TEST_RECORD\"\n");
+  fs::permissions(bin.file("korvash-test-viewer"), fs::perms::owner_all);
+  ScopedEnv env;
+  env.set("XDG_DATA_HOME", xdg.str());
+  env.set("XDG_DATA_DIRS", xdg.str());
+  env.set("PATH", bin.str() + ":" + std::getenv("PATH"));
+  env.set("KORVASH_TEST_RECORD", record.string());
+
+  // The program runs from the scratch folder, which holds the hostile folders;
+  // each is given by a relative path, as a dash would be read as an option.
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(scratch.path());
+  const std::vector<std::string> names = {"R&D $(touch X)", "it's \"quoted\"; touch X", "-rf a b & touch X |",
+                                          "`touch X` > out", "tab\there"};
+  for (const std::string& name : names) {
+    fs::remove(record);
+    fs::create_directory(scratch.path() / name);
+    const fs::path pdf = scratch.path() / name / "KORVASH.pdf";
+    test::writeFile(pdf, "%PDF-1.4\n");
+    RealStart desktop;
+    EXPECT_EQ(OpenDocumentOnDesktop(name + "/KORVASH.pdf", desktop), kOpenStarted) << name;
+    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(record)) << name;
+    EXPECT_EQ(test::readFile(record), "1\n" + pdf.string()) << name;
+    EXPECT_FALSE(fs::exists(scratch.file("X"))) << name;
+    EXPECT_FALSE(fs::exists(scratch.file("out"))) << name;
+  }
+  fs::current_path(oldCwd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, HostileFolder,
+                         ::testing::Values(HostileCase{"PlainExec", "korvash-test-viewer %f"},
+                                           HostileCase{"ShellCommandLine", "sh -c \"korvash-test-viewer %f\""},
+                                           HostileCase{"ShellWithUrlCode", "sh -c \"exec korvash-test-viewer %U\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The real desktop -----------------------------------------------------
 

@@ -157,11 +157,13 @@ TEST_F(DSWindow, BladesBelow50AreTakenAndAnEmptyBoxClearsThem) {
   leave();
   EXPECT_EQ(session.FanBlades, 0);
   typeAndLeave("txtFanBlades", "12");
-  for (const char* pasted : {"many", "-40000"}) {  // no number, no 16-bit number: nothing changes
+  for (const char* pasted : {"many", "-40000"}) {  // no number, a negative count: nothing changes
     pasteAndLeave("txtFanBlades", pasted);
     EXPECT_EQ(session.FanBlades, 12) << pasted;
   }
-  EXPECT_EQ(services.messages.size(), 1u);
+  // The negative count is refused by the table of limits, and the user told.
+  EXPECT_EQ(messageTexts(),
+            (std::vector<std::string>{kBladesMessage, "Please enter a whole number from 0 to 49."}));
 }
 
 struct SpanCase {

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, MotorPower,
                                            PowerCase{"Kw300", "kW", "300", false, 402.3},
                                            PowerCase{"Kw375", "kW", "375", false, 502.875},
                                            PowerCase{"Kw376", "kW", "376", true, 376 * 1.341},
-                                           PowerCase{"HugeNumber", "HP", "99999999999999999999", true, 1e20}),
+                                           // Beyond the table of limits: refused and never stored.
+                                           PowerCase{"HugeNumber", "HP", "99999999999999999999", true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(MotorWindowInLocale, PastedPowerTheLocaleRejectsShowsTheHintsAndIsDropped) {

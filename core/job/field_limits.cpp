@@ -1,0 +1,111 @@
+#include "core/job/field_limits.h"
+
+#include <cmath>
+#include <limits>
+
+namespace korvash {
+namespace {
+
+// Physical ceilings: far beyond any motor, fan or span the catalogue covers,
+// low enough that every figure computed from them stays finite and printable.
+constexpr double kLongestSpan = 10000;    // in
+constexpr double kLargestBore = 40;       // in
+constexpr double kFastestSpeed = 100000;  // rpm
+constexpr double kLargestPower = 100000;  // hp
+constexpr double kLargestFactor = 100;    // 0 stands for the usual 2
+constexpr double kMostBlades = 49;
+constexpr double kMostWhole = std::numeric_limits<int16_t>::max();
+constexpr double kAnyFinite = std::numeric_limits<double>::max();
+
+constexpr FieldLimit text(SessionLine line, std::string_view name) { return {line, name, LineKind::Text, 0, 0, {}}; }
+constexpr FieldLimit flag(SessionLine line, std::string_view name) { return {line, name, LineKind::Flag, 0, 0, {}}; }
+constexpr FieldLimit number(SessionLine line, std::string_view name, double highest, std::string_view unit = {}) {
+  return {line, name, LineKind::Number, 0, highest, unit};
+}
+
+using L = SessionLine;
+constexpr std::array<FieldLimit, kLimitLines> kLimits = {{
+    text(L::CustName, "CustName"),
+    text(L::Location, "Location"),
+    text(L::PhoneNo, "PhoneNo"),
+    text(L::CustPO, "CustPO"),
+    flag(L::RFQ, "RFQ"),
+    number(L::Quantity, "Quantity", kMostWhole),
+    number(L::ServiceFactor, "ServiceFactor", kLargestFactor),
+    number(L::MotorHP, "MotorHP", kLargestPower, "hp"),
+    text(L::MotorPowerUnits, "MotorPowerUnits"),
+    text(L::SpeedType, "SpeedType"),
+    number(L::SpeedRangeLow, "SpeedRangeLow", kFastestSpeed, "rpm"),
+    number(L::MotorSpeed, "MotorSpeed", kFastestSpeed, "rpm"),
+    flag(L::Reversing, "Reversing"),
+    text(L::MotorKW, "MotorKW"),
+    text(L::MotorBoreUnits, "MotorBoreUnits"),
+    flag(L::CustomMotorShaft, "CustomMotorShaft"),
+    number(L::MotorBore, "MotorBore", kLargestBore, "in"),
+    number(L::NoStarts, "NoStarts", kMostWhole),
+    text(L::MotorShaftText, "MotorShaftText"),
+    number(L::DBSE, "DBSE", kLongestSpan, "in"),
+    text(L::DBSEUnits, "DBSEUnits"),
+    text(L::DriveKW, "DriveKW"),
+    text(L::DriveBoreUnits, "DriveBoreUnits"),
+    number(L::FanBlades, "FanBlades", kMostBlades),
+    number(L::FanSpeed, "FanSpeed", kFastestSpeed, "rpm"),
+    number(L::Ratio, "Ratio", kAnyFinite),
+    flag(L::CustomDriveShaft, "CustomDriveShaft"),
+    number(L::DriveBore, "DriveBore", kLargestBore, "in"),
+    text(L::DriveShaftText, "DriveShaftText"),
+    flag(L::MotorDataDone, "MotorDataDone"),
+    flag(L::DSDataDone, "DSDataDone"),
+    flag(L::TwoSpeed, "TwoSpeed"),
+}};
+
+constexpr bool rowsInLineOrder() {
+  for (size_t i = 0; i < kLimits.size(); ++i) {
+    if (static_cast<size_t>(kLimits[i].line) != i + 1) return false;
+  }
+  return true;
+}
+static_assert(rowsInLineOrder(), "row i of the table is line i + 1");
+
+// The three whole-number lines are stored as 16-bit counts.
+bool isWhole(const FieldLimit& limit) {
+  return limit.line == L::Quantity || limit.line == L::NoStarts || limit.line == L::FanBlades;
+}
+
+std::string wholeText(double value) { return std::to_string(static_cast<long long>(value)); }
+
+}  // namespace
+
+const std::array<FieldLimit, kLimitLines>& FieldLimits() { return kLimits; }
+
+const FieldLimit& LimitOf(SessionLine line) { return kLimits[static_cast<size_t>(line) - 1]; }
+
+bool NumberAllowed(const FieldLimit& limit, double value) {
+  return std::isfinite(value) && value >= limit.lowest && value <= limit.highest;
+}
+
+long TextLength(std::string_view utf8) {
+  // Every byte that does not continue a sequence starts a character.
+  long characters = 0;
+  for (const char byte : utf8) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
+bool TextAllowed(std::string_view utf8) { return TextLength(utf8) <= kLongestText; }
+
+std::string AllowedText(const FieldLimit& limit) {
+  switch (limit.kind) {
+    case LineKind::Text: return "a text of at most " + std::to_string(kLongestText) + " characters";
+    case LineKind::Flag: return "True or False";
+    case LineKind::Number: break;
+  }
+  if (limit.highest == kAnyFinite) return "a number from " + wholeText(limit.lowest) + " up";
+  std::string allowed = std::string(isWhole(limit) ? "a whole number" : "a number") + " from " +
+                        wholeText(limit.lowest) + " to " + wholeText(limit.highest);
+  if (!limit.unit.empty()) allowed += " " + std::string(limit.unit);
+  return allowed;
+}
+
+}  // namespace korvash
