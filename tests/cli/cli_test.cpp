@@ -316,7 +316,7 @@ TEST(CliQuote, WeightsCodePrintsTheEighteenFigures) {
 
 TEST(CliQuote, CommaLocaleReadsCommaNumbersAndWritesItsServiceFactorWithAComma) {
   test::TempFolder folder;
-  const fs::path job = jobFile(folder, {{7, " 2,5"}, {25, " 178,5"}, {26, " 9,971988795518207"}});
+  const fs::path job = jobFile(folder, {{7, " 2,5"}, {17, " 2,125"}, {25, " 178,5"}, {26, " 9,971988795518207"}});
   const Result r = runCli(folder, {"quote", job.string(), "out"}, "de_DE.UTF-8");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string fdf = test::readFile(folder.file("out/KORVASH.fdf"));
@@ -344,8 +344,10 @@ namespace {
 // locale, the chart as SVG, no quote file; exit codes as for quote.
 TEST(CliAnalysis, JsonAndSvgWithPeriodsAndNoQuote) {
   test::TempFolder folder;
-  const Result r = runCli(folder, {"analysis", fixture("cli_job.dsd").string(), "--json", "--svg", "chart.svg",
-                                   "--supply", "50", "--min-speed", "30"},
+  // A comma machine's session file: its motor bore written with a comma.
+  const fs::path job = jobFile(folder, {{17, " 2,125"}});
+  const Result r = runCli(folder, {"analysis", job.string(), "--json", "--svg", "chart.svg", "--supply", "50",
+                                   "--min-speed", "30"},
                           "de_DE.UTF-8");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -363,7 +365,7 @@ TEST(CliAnalysis, JsonAndSvgWithPeriodsAndNoQuote) {
 
 TEST(CliAnalysis, TextInTheMachinesMarkerAndExitCodes) {
   test::TempFolder folder;
-  const Result text = runCli(folder, {"analysis", fixture("cli_job.dsd").string()}, "de_DE.UTF-8");
+  const Result text = runCli(folder, {"analysis", jobFile(folder, {{17, " 2,125"}}).string()}, "de_DE.UTF-8");
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_NE(text.out.find("Critical speed: 2823,4 rpm"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("Quote's lockout note: 1765 & 1176 RPM"), std::string::npos);

@@ -169,8 +169,9 @@ TEST(SessionRoundTrip, ARestartedProgramShowsAndQuotesTheSavedJob) {
       typeInto(motor, "txtSpeedRangeLow", "890");
       tick(motor, "chkReversing");
       tick(motor, "chkCustomShaft");
-      typeInto(motor, "txtMotorBore", "55");
+      // The unit first: 55 in lies beyond the largest bore a job may hold.
       pick(motor, "cboMotorBoreUnits", "mm");
+      typeInto(motor, "txtMotorBore", "55");
       typeInto(motor, "cboMotorKW", "16 x 10 mm");
       typeInto(motor, "txtNoStarts", "4");  // fewer than 10: the service factor stays free
       QTest::mouseClick(child(motor, "cmdMotorDataDone"), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/files/session_file.h"
+#include "core/job/field_limits.h"
 #include "sheet/fdf_reader.h"
 
 namespace korvash::sweep {
@@ -316,13 +317,39 @@ Problems BatchLineProblems(const std::string& line) {
   return {"batch line \"" + line + "\" is not a model designation"};
 }
 
+namespace {
+
+// Whether line (1..32) of a session text holds a number that the table of
+// limits refuses.
+bool LineBeyondLimits(const std::string& text, int line, const LocaleMarkers& markers) {
+  if (line < 1 || line > kLimitLines) return false;
+  const FieldLimit& limit = LimitOf(static_cast<SessionLine>(line));
+  if (limit.kind != LineKind::Number) return false;
+  size_t start = 0;
+  for (int i = 1; i < line; ++i) {
+    start = text.find("\r\n", start);
+    if (start == std::string::npos) return false;
+    start += 2;
+  }
+  const size_t end = text.find("\r\n", start);
+  const auto value = LocaleToNumber(text.substr(start, end - start), markers);
+  return value && !NumberAllowed(limit, *value);
+}
+
+}  // namespace
+
 Problems SessionFileProblems(const Session& session, const LocaleMarkers& markers) {
   Problems problems;
   const std::string text = SessionText(session, markers);
   SessionReadError error;
   const auto back = ParseSession(text, session, markers, error);
   if (!back) {
-    problems.push_back("the session file written for the job cannot be read back: " + error.reason);
+    // The sweep covers every value the windows ever took; a few of those (a
+    // fan speed past the speed ceiling from a ratio of 0.01) now lie beyond
+    // the table of limits, and then the reader must refuse exactly that line.
+    if (!LineBeyondLimits(text, error.line, markers)) {
+      problems.push_back("the session file written for the job cannot be read back: " + error.reason);
+    }
     return problems;
   }
   const std::string field = FirstDifference(session, *back);
