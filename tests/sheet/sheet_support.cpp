@@ -11,6 +11,9 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <stdexcept>
+
+#include "sheet/sheet_layout.h"
 
 extern char** environ;
 
@@ -33,6 +36,20 @@ std::filesystem::path SheetFixture(const std::string& name) {
 }
 
 std::filesystem::path BuiltForm() { return std::filesystem::path(Env("KORVASH_BIN_DIR")) / "KORVASH.pdf"; }
+
+const SheetFont& BuiltFormFont() {
+  // The font keeps no handle into the document, which is closed again.
+  static const std::optional<SheetFont> font = [] {
+    QPDF pdf;
+    pdf.processFile(BuiltForm().c_str());
+    std::string error;
+    auto fontObject =
+        pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+    return SheetFont::FromPdfFont(fontObject, error);
+  }();
+  if (!font) throw std::runtime_error("the built form has no usable Unicode font");
+  return *font;
+}
 
 std::string PdfText(const std::filesystem::path& pdf) {
   std::vector<std::string> args{"pdftotext", "-enc", "UTF-8", pdf.string(), "-"};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sheet/sheet_font.h"
+
 namespace korvash::test {
 
 // A file of tests/fixtures/sheet.
@@ -13,6 +15,9 @@ std::filesystem::path SheetFixture(const std::string& name);
 
 // The form the build generated in the program folder.
 std::filesystem::path BuiltForm();
+
+// The Unicode font of the built form, as the filler reads it.
+const SheetFont& BuiltFormFont();
 
 // The text of a PDF as pdftotext extracts it (UTF-8); empty on failure.
 std::string PdfText(const std::filesystem::path& pdf);
