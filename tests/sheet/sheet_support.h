@@ -26,6 +26,20 @@ std::string PdfText(const std::filesystem::path& pdf);
 // puts line breaks where the sheet wraps a long value.
 std::string Squeeze(const std::string& text);
 
+// What the appearances of a filled sheet hold, checked as a viewer reads them.
+struct AppearanceCheck {
+  int streams = 0;     // widget appearances that draw a value
+  int unicodeDa = 0;   // of them, /DA naming the embedded Unicode font
+  double smallest = 0; // the smallest size drawn
+  // One line each: an operator that no text appearance uses (a number with a
+  // comma reads as one), an operand that is not a number written with a
+  // period, a name or a string, a /DA whose size is not the size the
+  // appearance draws at, a /DA naming a font the value does not need or
+  // lacking the one it needs.
+  std::vector<std::string> problems;
+};
+AppearanceCheck CheckAppearances(const std::filesystem::path& pdf);
+
 // Fully qualified names of the form's terminal fields, each once, sorted.
 std::vector<std::string> PdfFieldNames(const std::filesystem::path& pdf);
 
