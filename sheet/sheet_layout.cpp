@@ -248,7 +248,7 @@ void ComponentsSection(Builder& b) {
   const double head = top + kBandHeight;
   // Part numbers are short; the details column gets the room, so that a bore
   // with its tolerance, a keyway and a nut with its count set at full size.
-  const double partX = 144, detailX = 250;
+  const double partX = 144, detailX = 244;
   const double rows = 6;
   const double tableBottom = head + 14 + rows * kRowPitch + 4;
   b.rect(kLeft, head, kRight - kLeft, tableBottom - head);
@@ -259,7 +259,8 @@ void ComponentsSection(Builder& b) {
   b.hint(partX, head + 10, "PART NUMBER", 6.5);
   b.hint(detailX, head + 10, "DETAILS", 6.5);
 
-  const double valueX = detailX + 42, secondLabel = 438, secondValue = 476, end = kRight - 8;
+  // Captions of 8 pt need about 40 points ("Thickness", "Set screw").
+  const double valueX = detailX + 46, secondLabel = 438, secondValue = 482, end = kRight - 8;
   double y = head + 18;
   b.label(kLeft + 8, y, "Flex disc (2 per shaft)");
   b.field("txtFlexDiscPN", partX, y, detailX - 12 - partX);
@@ -301,12 +302,17 @@ void NotesSection(Builder& b) {
   const double top = 578;
   b.band(kLeft, top, kRight - kLeft, "NOTES");
   const double first = top + kBandHeight;
-  constexpr double noteHeight = 30;
-  b.rect(kLeft, first, kRight - kLeft, 5 * noteHeight + 6);
+  // A note of the first four takes at most two lines; the fifth place holds
+  // note 5 and every later one, so it gets the room of four.
+  constexpr double noteHeights[] = {25, 25, 25, 25, 50};
+  double total = 0;
+  for (double h : noteHeights) total += h;
+  b.rect(kLeft, first, kRight - kLeft, total + 6);
+  double y = first + 3;
   for (int i = 0; i < 5; ++i) {
-    const double y = first + 3 + i * noteHeight;
     if (i > 0) b.line(kLeft + 8, y, kRight - 8, y, Stroke::Faint);
-    b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeight - 2);
+    b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeights[i] - 2);
+    y += noteHeights[i];
   }
   b.hint(kRight, kPageHeight - kMargin, "Sheet 1 of 2", 6.5, Align::Right);
 }
@@ -478,8 +484,9 @@ void DrawingTitleBlock(Builder& b) {
   const double top = 636, left = 316, right = kRight, bottom = kPageHeight - kMargin;
   b.rect(left, top, right - left, bottom - top);
   b.text(left + 8, top + 16, "TERVANE GEAR COMPANY", 11, Weight::Bold);
-  b.text(left + 8, top + 28, "TVN Driveshaft Selection Guide", 7.5);
-  const double r1 = top + 32, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 21;
+  b.text(left + 8, top + 25, "TVN Driveshaft Selection Guide", 7.5);
+  // The customer's row is the tallest: a long name takes two lines there.
+  const double r1 = top + 28, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 29;
   for (double y : {r1, r2, r3, r4}) b.line(left, y, right, y);
   const double mid = left + 150;
   b.hint(left + 4, r1 + 7, "TITLE");
@@ -495,7 +502,7 @@ void DrawingTitleBlock(Builder& b) {
   b.hint(sizeEnd + 4, r2 + 7, "DWG NO.");
   b.openField("txtDWGNO", sizeEnd + 4, r2 + 7, right - sizeEnd - 8, 14, 9, Align::Left);
   b.hint(left + 4, r3 + 7, "CUSTOMER");
-  b.openField("txtCustName", left + 4, r3 + 7, right - left - 8, 14, 9, Align::Left);
+  b.openField("txtCustName", left + 4, r3 + 7, right - left - 8, r4 - r3 - 8, 9, Align::Left);
   const double c1 = left + 90, c2 = left + 150, c3 = left + 204;
   for (double x : {c1, c2, c3}) b.line(x, r4, x, bottom);
   b.hint(left + 4, r4 + 7, "DATE");

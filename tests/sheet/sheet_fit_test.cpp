@@ -69,8 +69,9 @@ TEST(SheetFit, GeneratedJobsAreSetAtSevenPointsOrMore) {
   ASSERT_EQ(quotes, kQuotes);
   std::cout << "smallest size over " << quotes << " quotes of " << jobs << " jobs: " << smallest << " pt, " << where
             << "\n"
-            << shrunk << " values set below their box's size, the smallest at " << smallestShrunk << " pt, "
-            << whereShrunk << "\n";
+            << shrunk << " values set below their box's size"
+            << (shrunk ? ", the smallest at " + std::to_string(smallestShrunk) + " pt, " + whereShrunk : std::string())
+            << "\n";
   RecordProperty("SmallestSize", std::to_string(smallest));
   EXPECT_GE(smallest, kSmallestOneLine) << where;
 }
