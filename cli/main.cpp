@@ -1,5 +1,6 @@
 // korvash-cli: the selection without a display, for scripts and tests.
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The environment's locale, as the desktop program gets it from Qt: both
+  // front ends then run under the same conditions.
+  std::setlocale(LC_ALL, "");
   const std::string command = argc > 1 ? argv[1] : "";
   if (argc == 2 && (command == "-h" || command == "--help")) {
     std::fputs(kUsage, stdout);

@@ -1,15 +1,19 @@
 #include "sheet/sheet_appearance.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "core/text/windows1252.h"
+#include "sheet/pdf_number.h"
 
 namespace korvash {
 namespace {
 
 constexpr double kPadding = 2;       // points between the box edge and the text
 constexpr double kLeading = 1.15;    // line pitch as a multiple of the font size
-constexpr double kSmallest = 4;      // below this a value is no longer legible on paper
 constexpr double kShrinkStep = 0.25;
+// A value too long for its box even wrapped is set smaller still rather than
+// cut: every character of it stays on the sheet.
+constexpr double kLast = 0.5;
 
 double Width(const SheetFont& font, std::u32string_view text) {
   double w = 0;
@@ -86,13 +90,16 @@ std::vector<TextLine> Wrap(const SheetFont& font, const std::u32string& paragrap
   return lines;
 }
 
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", v);
-  std::string s = buffer;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
+std::string Number(double v) { return PdfNumber(v, 2); }
+
+// The lines of a value wrapped at a size, and whether they fit the box's height.
+bool WrapInto(const SheetFont& font, const std::u32string& value, double size, double innerWidth, double innerHeight,
+              std::vector<TextLine>& lines) {
+  lines.clear();
+  for (const auto& paragraph : Paragraphs(value))
+    for (auto& line : Wrap(font, paragraph, innerWidth * 1000 / size)) lines.push_back(std::move(line));
+  const double needed = (font.ascent - font.descent) / 1000 * size + (lines.size() - 1) * kLeading * size;
+  return needed <= innerHeight;
 }
 
 std::string GlyphHex(const SheetFont& font, std::u32string_view text) {
@@ -112,36 +119,42 @@ BoxLayout LayOutValue(const SheetFont& font, const std::u32string& value, const 
   const double innerWidth = std::max(0.0, style.width - 2 * kPadding);
   const double innerHeight = std::max(0.0, style.height - 2 * kPadding);
   const double start = style.fontSize > 0 ? style.fontSize : 9;
+  std::u32string oneLine;
+  for (const auto& paragraph : Paragraphs(value)) oneLine += (oneLine.empty() ? U"" : U" ") + paragraph;
+  const TextLine single{oneLine, Width(font, oneLine)};
+
   BoxLayout layout;
   for (double size = start;; size -= kShrinkStep) {
-    const double limit = innerWidth * 1000 / size;
     layout.fontSize = size;
-    layout.lines.clear();
     if (style.multiline) {
-      for (const auto& paragraph : Paragraphs(value))
-        for (auto& line : Wrap(font, paragraph, limit)) layout.lines.push_back(std::move(line));
-      const double needed = (font.ascent - font.descent) / 1000 * size + (layout.lines.size() - 1) * kLeading * size;
-      layout.fits = needed <= innerHeight;
+      layout.fits = WrapInto(font, value, size, innerWidth, innerHeight, layout.lines);
     } else {
-      std::u32string one;
-      for (const auto& paragraph : Paragraphs(value)) one += (one.empty() ? U"" : U" ") + paragraph;
-      layout.lines.push_back({one, Width(font, one)});
-      layout.fits = layout.lines.front().width <= limit;
+      // One line down to the smallest size that reads well; a value longer
+      // than that wraps, and shrinks further only as far as it must.
+      layout.lines = {single};
+      layout.fits = single.width / 1000 * size <= innerWidth;
+      if (!layout.fits && size <= kSmallestOneLine)
+        layout.fits = WrapInto(font, value, size, innerWidth, innerHeight, layout.lines) && layout.lines.size() > 1;
+      if (!layout.fits) layout.lines = {single};
     }
-    if (layout.fits || size - kShrinkStep < kSmallest) return layout;
+    if (layout.fits || size - kShrinkStep < kLast) return layout;
   }
 }
 
 std::string AppearanceContent(const SheetFont& font, const std::string& fontResource, const std::u32string& value,
                               const BoxStyle& style) {
+  return AppearanceContent(font, fontResource, value.empty() ? BoxLayout{} : LayOutValue(font, value, style), style);
+}
+
+std::string AppearanceContent(const SheetFont& font, const std::string& fontResource, const BoxLayout& layout,
+                              const BoxStyle& style) {
   std::string content = "/Tx BMC\n";
-  if (value.empty()) return content + "EMC\n";
-  const BoxLayout layout = LayOutValue(font, value, style);
+  if (layout.lines.empty() || layout.fontSize <= 0) return content + "EMC\n";
   const double size = layout.fontSize;
   content += "q\n1 1 " + Number(style.width - 2) + " " + Number(style.height - 2) + " re W n\nBT\n" + fontResource +
              " " + Number(size) + " Tf\n0 g\n";
   double baseline;
-  if (style.multiline) {
+  if (style.multiline || layout.lines.size() > 1) {
     baseline = style.height - kPadding - font.ascent / 1000 * size;
   } else {
     // Capitals centred in the box read as centred; descenders still clear
@@ -152,7 +165,7 @@ std::string AppearanceContent(const SheetFont& font, const std::string& fontReso
     const double width = line.width / 1000 * size;
     double x = kPadding;
     // A line too long even at the smallest size keeps its start in view.
-    if (!layout.fits && !style.multiline) x = kPadding;
+    if (!layout.fits && layout.lines.size() == 1) x = kPadding;
     else if (style.quadding == 1) x = (style.width - width) / 2;
     else if (style.quadding == 2) x = style.width - kPadding - width;
     if (!line.text.empty())
@@ -162,5 +175,7 @@ std::string AppearanceContent(const SheetFont& font, const std::string& fontReso
   content += "ET\nQ\nEMC\n";
   return content;
 }
+
+bool FitsWinAnsi(const std::u32string& value) { return ToWindows1252(value).has_value(); }
 
 }  // namespace korvash

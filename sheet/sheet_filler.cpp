@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "sheet/fdf_reader.h"
+#include "sheet/pdf_number.h"
 #include "sheet/sheet_appearance.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
@@ -26,14 +27,26 @@ namespace {
 
 constexpr int kMultilineFlag = 1 << 12;
 
-// The font size of a default appearance string such as "/Helv 9 Tf 0 g".
+// The font size of a default appearance string such as "/Helv 9 Tf 0 g",
+// read as PDF writes it (a period before the decimals in every locale).
 double FontSizeOf(const std::string& da) {
   const auto tf = da.rfind(" Tf");
-  if (tf == std::string::npos) return 0;
+  if (tf == std::string::npos || tf == 0) return 0;
   auto start = da.rfind(' ', tf - 1);
   start = start == std::string::npos ? 0 : start + 1;
-  return std::strtod(da.c_str() + start, nullptr);
+  return ParsePdfNumber(std::string_view(da).substr(start, tf - start)).value_or(0);
 }
+
+// The default appearance a viewer uses when it redraws the box itself: the
+// size the filler set the value at, and the embedded Unicode font only where
+// the value holds a character the standard Latin font cannot draw (form tools
+// that fill from /DA cannot encode text for the embedded font).
+std::string FittedDefaultAppearance(const std::u32string& value, double size) {
+  const char* font = FitsWinAnsi(value) ? sheet::kFieldFontResource : sheet::kUnicodeFontResource;
+  return std::string(font) + " " + PdfNumber(size) + " Tf 0 g";
+}
+
+QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(PdfNumber(v, 3)); }
 
 // A widget's own /DA or /Q, else its field's (inherited up the field tree),
 // else the form's.
@@ -55,7 +68,7 @@ QPDFObjectHandle AppearanceStream(QPDF& pdf, const std::string& content, double 
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   dict.replaceKey("/BBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
                                QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
-                               QPDFObjectHandle::newReal(width, 3), QPDFObjectHandle::newReal(height, 3)}));
+                               Real(width), Real(height)}));
   auto fonts = QPDFObjectHandle::newDictionary();
   fonts.replaceKey(sheet::kUnicodeFontResource, fontObject);
   auto resources = QPDFObjectHandle::newDictionary();
@@ -81,19 +94,21 @@ void CollectWidgets(QPDFObjectHandle node, std::vector<QPDFAnnotationObjectHelpe
 
 void DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& field,
                 const SheetFont& font, QPDFObjectHandle fontObject, const std::u32string& value) {
-  const auto rect = widget.getRect();
+  const auto rect = PdfRectangle(widget.getObjectHandle().getKey("/Rect")).value_or(PdfRect{});
   BoxStyle style;
-  style.width = std::abs(rect.urx - rect.llx);
-  style.height = std::abs(rect.ury - rect.lly);
+  style.width = rect.urx - rect.llx;
+  style.height = rect.ury - rect.lly;
   style.fontSize = FontSizeOf(DefaultAppearance(widget, field));
   style.quadding = Quadding(widget, field);
   style.multiline = (field.getFlags() & kMultilineFlag) != 0;
-  const std::string content = AppearanceContent(font, sheet::kUnicodeFontResource, value, style);
+  const BoxLayout layout = value.empty() ? BoxLayout{} : LayOutValue(font, value, style);
+  const std::string content = AppearanceContent(font, sheet::kUnicodeFontResource, layout, style);
   auto ap = QPDFObjectHandle::newDictionary();
   ap.replaceKey("/N", AppearanceStream(pdf, content, style.width, style.height, fontObject));
   auto object = widget.getObjectHandle();
   object.replaceKey("/AP", ap);
   object.removeKey("/AS");
+  if (!value.empty()) object.replaceKey("/DA", QPDFObjectHandle::newString(FittedDefaultAppearance(value, layout.fontSize)));
 }
 
 // Writes beside the target and renames over it, so a viewer that has the

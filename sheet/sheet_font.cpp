@@ -6,6 +6,8 @@
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QUtil.hh>
 
+#include "sheet/pdf_number.h"
+
 namespace korvash {
 namespace {
 
@@ -78,12 +80,13 @@ void ReadWidths(QPDFObjectHandle w, std::unordered_map<unsigned, double>& widths
     if (second.isArray()) {
       const int m = second.getArrayNItems();
       for (int k = 0; k < m; ++k)
-        if (second.getArrayItem(k).isNumber()) widths[start + k] = second.getArrayItem(k).getNumericValue();
+        if (const auto width = PdfObjectNumber(second.getArrayItem(k))) widths[start + k] = *width;
       i += 2;
     } else {
-      if (i + 2 >= n || !second.isInteger() || !w.getArrayItem(i + 2).isNumber()) return;
+      const auto number = i + 2 < n ? PdfObjectNumber(w.getArrayItem(i + 2)) : std::nullopt;
+      if (!second.isInteger() || !number) return;
       const auto end = static_cast<unsigned>(second.getIntValue());
-      const double width = w.getArrayItem(i + 2).getNumericValue();
+      const double width = *number;
       for (unsigned g = start; g <= end && g - start < 0x10000; ++g) widths[g] = width;
       i += 3;
     }
@@ -115,11 +118,11 @@ std::optional<SheetFont> SheetFont::FromPdfFont(QPDFObjectHandle font, std::stri
   auto data = toUnicode.getStreamData(qpdf_dl_generalized);
   ReadToUnicode(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), result.glyphs_);
   ReadWidths(cid.getKey("/W"), result.widths_);
-  if (cid.getKey("/DW").isNumber()) result.defaultWidth_ = cid.getKey("/DW").getNumericValue();
+  result.defaultWidth_ = PdfObjectNumber(cid.getKey("/DW")).value_or(result.defaultWidth_);
   auto descriptor = cid.getKey("/FontDescriptor");
-  if (descriptor.getKey("/Ascent").isNumber()) result.ascent = descriptor.getKey("/Ascent").getNumericValue();
-  if (descriptor.getKey("/Descent").isNumber()) result.descent = descriptor.getKey("/Descent").getNumericValue();
-  if (descriptor.getKey("/CapHeight").isNumber()) result.capHeight = descriptor.getKey("/CapHeight").getNumericValue();
+  result.ascent = PdfObjectNumber(descriptor.getKey("/Ascent")).value_or(result.ascent);
+  result.descent = PdfObjectNumber(descriptor.getKey("/Descent")).value_or(result.descent);
+  result.capHeight = PdfObjectNumber(descriptor.getKey("/CapHeight")).value_or(result.capHeight);
   if (result.glyphs_.empty()) {
     error = "the form's value font maps no characters";
     return std::nullopt;

@@ -26,6 +26,9 @@ class Builder {
   void openField(const std::string& name, double x, double y, double w, double h, double size, Align align) {
     out_.fields.push_back({name, page_, {x, y, w, h}, size, align, false, false});
   }
+  void hiddenField(const std::string& name, double x, double y, double w, double h) {
+    out_.fields.push_back({name, page_, {x, y, w, h}, 9, Align::Left, false, false, true});
+  }
   void notesField(const std::string& name, double x, double y, double w, double h) {
     out_.fields.push_back({name, page_, {x, y, w, h}, 8, Align::Left, true, false});
   }
@@ -69,7 +72,7 @@ class Builder {
   // that start just clear of the features they measure (from1, from2), and a
   // value box centred above the line with its caption to the left.
   void dimension(double x1, double from1, double x2, double from2, double y, const std::string& caption,
-                 const std::string& valueField, const std::string& unitField = {}) {
+                 const std::string& valueField) {
     constexpr double gap = 3, overshoot = 4;
     line(x1, from1 - gap, x1, y - overshoot, Stroke::Thin);
     line(x2, from2 - gap, x2, y - overshoot, Stroke::Thin);
@@ -77,11 +80,9 @@ class Builder {
     arrow(x1, y, -1, 0);
     arrow(x2, y, 1, 0);
     const double mid = (x1 + x2) / 2;
-    const double valueWidth = unitField.empty() ? 96 : 66;
-    const double unitWidth = unitField.empty() ? 0 : 30;
-    const double boxLeft = mid - (valueWidth + unitWidth) / 2;
-    openField(valueField, boxLeft, y - 15, valueWidth, 13, 9, unitField.empty() ? Align::Center : Align::Right);
-    if (!unitField.empty()) openField(unitField, boxLeft + valueWidth, y - 15, unitWidth, 13, 9, Align::Left);
+    constexpr double valueWidth = 96;
+    const double boxLeft = mid - valueWidth / 2;
+    openField(valueField, boxLeft, y - 15, valueWidth, 13, 9, Align::Center);
     text(boxLeft - 6, y - 5, caption, 6.5, Weight::Bold, Align::Right);
   }
 
@@ -123,8 +124,8 @@ void TitleBlock(Builder& b) {
   b.hint(split + 6, 70, "DATE");
   b.openField("Date", split + 40, 64, kRight - split - 48, 16, 9, Align::Left);
   b.line(split, 82, kRight, 82);
-  b.hint(split + 6, 91, "VERSION");
-  b.openField("Version", split + 40, 85, kRight - split - 48, 16, 9, Align::Left);
+  // The value reads "Version 3.0.6": a caption would say the word twice.
+  b.openField("Version", split + 4, 85, kRight - split - 12, 16, 9, Align::Left);
 }
 
 void CustomerSection(Builder& b) {
@@ -132,16 +133,19 @@ void CustomerSection(Builder& b) {
   b.band(kLeft, top, kRight - kLeft, "CUSTOMER");
   const double r1 = top + kBandHeight + 6, r2 = r1 + kRowPitch, r3 = r2 + kRowPitch;
   b.rect(kLeft, top + kBandHeight, kRight - kLeft, r3 + kRowPitch + 2 - (top + kBandHeight));
+  // Name and location take the whole width; quantity, phone and order number
+  // share the third row.
+  const double end = kRight - 8;
   b.label(kLeft + 8, r1, "Customer");
-  b.field("txtCustName", 110, r1, 270);
+  b.field("txtCustName", 110, r1, end - 110);
   b.label(kLeft + 8, r2, "Location");
-  b.field("txtCustLocation", 110, r2, 270);
+  b.field("txtCustLocation", 110, r2, end - 110);
   b.label(kLeft + 8, r3, "Quantity");
-  b.field("txtQuantity", 110, r3, 60);
-  b.label(392, r1, "Phone");
-  b.field("CustPhone", 440, r1, 128);
-  b.label(392, r2, "P.O. No.");
-  b.field("txtCustPO", 440, r2, 128);
+  b.field("txtQuantity", 110, r3, 52);
+  b.label(176, r3, "Phone");
+  b.field("CustPhone", 208, r3, 150);
+  b.label(370, r3, "P.O. No.");
+  b.field("txtCustPO", 408, r3, end - 408);
 }
 
 // Two side-by-side panels: motor on the left, gear drive and fan on the right.
@@ -242,7 +246,9 @@ void ComponentsSection(Builder& b) {
   const double top = 436;
   b.band(kLeft, top, kRight - kLeft, "COMPONENTS");
   const double head = top + kBandHeight;
-  const double partX = 144, detailX = 284;
+  // Part numbers are short; the details column gets the room, so that a bore
+  // with its tolerance, a keyway and a nut with its count set at full size.
+  const double partX = 144, detailX = 244;
   const double rows = 6;
   const double tableBottom = head + 14 + rows * kRowPitch + 4;
   b.rect(kLeft, head, kRight - kLeft, tableBottom - head);
@@ -253,7 +259,8 @@ void ComponentsSection(Builder& b) {
   b.hint(partX, head + 10, "PART NUMBER", 6.5);
   b.hint(detailX, head + 10, "DETAILS", 6.5);
 
-  const double valueX = detailX + 42, secondLabel = 466, secondValue = 512, end = kRight - 8;
+  // Captions of 8 pt need about 40 points ("Thickness", "Set screw").
+  const double valueX = detailX + 46, secondLabel = 438, secondValue = 482, end = kRight - 8;
   double y = head + 18;
   b.label(kLeft + 8, y, "Flex disc (2 per shaft)");
   b.field("txtFlexDiscPN", partX, y, detailX - 12 - partX);
@@ -295,12 +302,17 @@ void NotesSection(Builder& b) {
   const double top = 578;
   b.band(kLeft, top, kRight - kLeft, "NOTES");
   const double first = top + kBandHeight;
-  constexpr double noteHeight = 30;
-  b.rect(kLeft, first, kRight - kLeft, 5 * noteHeight + 6);
+  // A note of the first four takes at most two lines; the fifth place holds
+  // note 5 and every later one, so it gets the room of four.
+  constexpr double noteHeights[] = {25, 25, 25, 25, 50};
+  double total = 0;
+  for (double h : noteHeights) total += h;
+  b.rect(kLeft, first, kRight - kLeft, total + 6);
+  double y = first + 3;
   for (int i = 0; i < 5; ++i) {
-    const double y = first + 3 + i * noteHeight;
     if (i > 0) b.line(kLeft + 8, y, kRight - 8, y, Stroke::Faint);
-    b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeight - 2);
+    b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeights[i] - 2);
+    y += noteHeights[i];
   }
   b.hint(kRight, kPageHeight - kMargin, "Sheet 1 of 2", 6.5, Align::Right);
 }
@@ -396,8 +408,12 @@ void Assembly(Builder& b) {
               "txtTubeLength");
   b.dimension(discFace, kAxis - kFlangeRadius, Mirror(discFace), kAxis - kFlangeRadius, kAxis - 98,
               "SPACER LENGTH", "txtSpacerLength");
+  // With its tolerance and unit, as the selection sheet shows it. The quote's
+  // bare figure and unit stay fields of the form, unshown.
   b.dimension(face, kAxis - kFlangeRadius, Mirror(face), kAxis - kFlangeRadius, kAxis - 130,
-              "DISTANCE BETWEEN SHAFT ENDS", "DBSEnoUnits", "DBSEUnits");
+              "DISTANCE BETWEEN SHAFT ENDS", "DBSE");
+  b.hiddenField("DBSEnoUnits", kPageWidth / 2 - 48, kAxis - 145, 66, 13);
+  b.hiddenField("DBSEUnits", kPageWidth / 2 + 18, kAxis - 145, 30, 13);
   b.dimension(kHubBack, kAxis - kNeckRadius, Mirror(kHubBack), kAxis - kNeckRadius, kAxis - 162, "OVERALL LENGTH",
               "txtOVRLength");
 
@@ -468,8 +484,9 @@ void DrawingTitleBlock(Builder& b) {
   const double top = 636, left = 316, right = kRight, bottom = kPageHeight - kMargin;
   b.rect(left, top, right - left, bottom - top);
   b.text(left + 8, top + 16, "TERVANE GEAR COMPANY", 11, Weight::Bold);
-  b.text(left + 8, top + 28, "TVN Driveshaft Selection Guide", 7.5);
-  const double r1 = top + 32, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 21;
+  b.text(left + 8, top + 25, "TVN Driveshaft Selection Guide", 7.5);
+  // The customer's row is the tallest: a long name takes two lines there.
+  const double r1 = top + 28, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 29;
   for (double y : {r1, r2, r3, r4}) b.line(left, y, right, y);
   const double mid = left + 150;
   b.hint(left + 4, r1 + 7, "TITLE");
@@ -477,13 +494,15 @@ void DrawingTitleBlock(Builder& b) {
   b.line(mid, r1, mid, r2);
   b.hint(mid + 4, r1 + 7, "MODEL");
   b.openField("PartNum", mid + 4, r1 + 7, right - mid - 8, 14, 9.5, Align::Left);
+  // "SIZE 67" is short, the drawing number ("CUSTOMER GENERATED") is not.
+  const double sizeEnd = left + 90;
   b.hint(left + 4, r2 + 7, "SIZE");
-  b.openField("txtDSSize", left + 4, r2 + 7, mid - left - 8, 14, 9, Align::Left);
-  b.line(mid, r2, mid, r3);
-  b.hint(mid + 4, r2 + 7, "DWG NO.");
-  b.openField("txtDWGNO", mid + 4, r2 + 7, right - mid - 8, 14, 9, Align::Left);
+  b.openField("txtDSSize", left + 4, r2 + 7, sizeEnd - left - 8, 14, 9, Align::Left);
+  b.line(sizeEnd, r2, sizeEnd, r3);
+  b.hint(sizeEnd + 4, r2 + 7, "DWG NO.");
+  b.openField("txtDWGNO", sizeEnd + 4, r2 + 7, right - sizeEnd - 8, 14, 9, Align::Left);
   b.hint(left + 4, r3 + 7, "CUSTOMER");
-  b.openField("txtCustName", left + 4, r3 + 7, right - left - 8, 14, 9, Align::Left);
+  b.openField("txtCustName", left + 4, r3 + 7, right - left - 8, r4 - r3 - 8, 9, Align::Left);
   const double c1 = left + 90, c2 = left + 150, c3 = left + 204;
   for (double x : {c1, c2, c3}) b.line(x, r4, x, bottom);
   b.hint(left + 4, r4 + 7, "DATE");
@@ -511,7 +530,7 @@ void DrawingNotes(Builder& b) {
     b.text(left, y, n, 7);
     y += 11;
   }
-  b.openField("Copywright", left, kPageHeight - kMargin - 18, 268, 12, 6.5, Align::Left);
+  b.openField("Copywright", left, kPageHeight - kMargin - 18, 268, 12, 7, Align::Left);
 }
 
 SheetLayout Build() {
@@ -550,6 +569,79 @@ std::vector<std::string> SheetFieldNames(const SheetLayout& layout) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;
+}
+
+std::string FieldDescription(const std::string& name) {
+  struct Entry {
+    const char* name;
+    const char* words;
+  };
+  static constexpr Entry kDescriptions[] = {
+      {"Date", "Date of the selection"},
+      {"txtDate", "Date of the selection"},
+      {"Version", "Program version"},
+      {"Copywright", "Copyright notice"},
+      {"txtCustName", "Customer name"},
+      {"txtCustLocation", "Customer location"},
+      {"CustPhone", "Customer phone number"},
+      {"txtCustPO", "Customer purchase order number"},
+      {"txtQuantity", "Quantity of driveshafts"},
+      {"MotorHP", "Motor power"},
+      {"PowerUnits", "Unit of the motor power"},
+      {"SpeedType", "Motor speed type"},
+      {"MotorSpeed", "Motor speed, rpm"},
+      {"NoOfStarts", "Motor starts per day"},
+      {"ServiceFactor", "Required service factor"},
+      {"MotorShaft", "Motor shaft diameter"},
+      {"MotorShaftUnits", "Unit of the motor shaft diameter"},
+      {"DBSE", "Distance between shaft ends with tolerance"},
+      {"DBSEnoUnits", "Distance between shaft ends, figure only"},
+      {"DBSEUnits", "Unit of the distance between shaft ends"},
+      {"GearShaftDiameter", "Gear drive shaft diameter"},
+      {"GearShaftUnits", "Unit of the gear drive shaft diameter"},
+      {"NoBlades", "Number of fan blades"},
+      {"FanSpeed", "Fan speed, rpm"},
+      {"BladePass", "Blade pass frequency, cpm"},
+      {"PartNum", "Driveshaft model"},
+      {"txtDSSize", "Driveshaft size"},
+      {"CriticalSpeed", "Critical speed, rpm"},
+      {"CalcSF", "Calculated service factor"},
+      {"MaxTQ", "Maximum torque"},
+      {"PeakTQ", "Peak torque"},
+      {"TQUnits", "Unit of the torques"},
+      {"Weight", "Driveshaft weight"},
+      {"WeightUnits", "Unit of the weight"},
+      {"WR2", "Driveshaft inertia (WR squared)"},
+      {"WR2Units", "Unit of the inertia"},
+      {"txtFlexDiscPN", "Flex disc part number"},
+      {"txtFlexT", "Flex disc thickness"},
+      {"txtMotorHubPN", "Motor hub part number"},
+      {"txtMotorBore", "Motor hub bore"},
+      {"txtMotorHubKW", "Motor hub keyway"},
+      {"txtGearHubPN", "Gear drive hub part number"},
+      {"txtGearBore", "Gear drive hub bore"},
+      {"txtGearHubKW", "Gear drive hub keyway"},
+      {"txtSpacerTubePN", "Spacer tube assembly part number"},
+      {"txtHWKitPN", "Hardware kit part number"},
+      {"txtBoltSize", "Bolt size and count"},
+      {"txtHexNutSize", "Nut size and count"},
+      {"txtWasherSize", "Washer size and count"},
+      {"txtSetScrew", "Set screw size"},
+      {"Note1", "Note 1"},
+      {"Note2", "Note 2"},
+      {"Note3", "Note 3"},
+      {"Note4", "Note 4"},
+      {"Note5", "Note 5 and any later notes"},
+      {"txtTubeLength", "Tube length with tolerance"},
+      {"txtSpacerLength", "Spacer length with tolerance"},
+      {"txtOVRLength", "Overall length with tolerance"},
+      {"txtHubOD", "Hub outside diameter, for reference"},
+      {"txtTubeOD", "Tube outside diameter"},
+      {"txtDWGNO", "Drawing number"},
+  };
+  for (const auto& entry : kDescriptions)
+    if (name == entry.name) return entry.words;
+  return {};
 }
 
 }  // namespace korvash::sheet

@@ -44,6 +44,9 @@ struct FieldBox {
   Align align = Align::Left;
   bool multiline = false;
   bool framed = true;  // drawn with a thin box; false where a drawing line frames it
+  // Not shown: a field the quote fills that no place of the sheet prints, kept
+  // so that the form names every field of the quote.
+  bool hidden = false;
 };
 
 enum class Weight { Regular, Bold };
@@ -89,5 +92,10 @@ const SheetLayout& SelectionSheetLayout();
 
 // Names of the form's fields, each once, sorted.
 std::vector<std::string> SheetFieldNames(const SheetLayout& layout);
+
+// What a field is, in words, for its tooltip (/TU): screen readers and form
+// tools show this in place of the field's name. Empty for a name the sheet
+// does not have.
+std::string FieldDescription(const std::string& name);
 
 }  // namespace korvash::sheet

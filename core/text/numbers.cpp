@@ -178,9 +178,15 @@ std::optional<int16_t> ToInt16(double value) {
 
 std::string NumberToText(double value, const LocaleMarkers& markers) {
   if (value == 0) return "0";  // also folds -0
+  // As printf's "%.15G" writes it, but with a period in every C library
+  // locale: the desktop program runs under the user's.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  return replaceMarker(buffer, markers.decimal);
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  if (ec != std::errc{}) return {};
+  std::string text(buffer, ptr);
+  for (char& c : text)  // "E+20", "INF", "NAN" as printf writes them
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return replaceMarker(text, markers.decimal);
 }
 
 std::string RoundTripText(double value, const LocaleMarkers& markers) {

@@ -1,7 +1,6 @@
 #include "sheet/form_generator/form_fields.h"
 
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,24 +9,25 @@
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "sheet/pdf_number.h"
+
 namespace korvash::sheet {
 namespace {
 
 constexpr int kMultilineFlag = 1 << 12;
+constexpr int kHiddenFlag = 1 << 1;
 constexpr int kPrintFlag = 1 << 2;
 
-std::string Number(double v) {
-  std::ostringstream out;
-  out.precision(6);
-  out << v;
-  return out.str();
-}
+// Written with a period in every locale: the generator runs under Qt, which
+// applies the build machine's locale to the C library.
+std::string Number(double v) { return PdfNumber(v, 3); }
+
+QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(Number(v)); }
 
 QPDFObjectHandle WidgetRect(const Rect& r) {
   // The layout measures from the top of the page, PDF from the bottom.
   return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-      QPDFObjectHandle::newReal(r.x, 2), QPDFObjectHandle::newReal(kPageHeight - r.y - r.h, 2),
-      QPDFObjectHandle::newReal(r.x + r.w, 2), QPDFObjectHandle::newReal(kPageHeight - r.y, 2)});
+      Real(r.x), Real(kPageHeight - r.y - r.h), Real(r.x + r.w), Real(kPageHeight - r.y)});
 }
 
 // An empty appearance, so that the blank form prints the same in every viewer.
@@ -78,6 +78,11 @@ void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicod
     auto field = QPDFObjectHandle::newDictionary();
     field.replaceKey("/FT", QPDFObjectHandle::newName("/Tx"));
     field.replaceKey("/T", QPDFObjectHandle::newUnicodeString(name));
+    // What the box is, in words: screen readers and form tools show this
+    // rather than the program's field name.
+    const std::string description = FieldDescription(name);
+    if (description.empty()) throw std::runtime_error("the field " + name + " has no description");
+    field.replaceKey("/TU", QPDFObjectHandle::newUnicodeString(description));
     field.replaceKey("/DA", QPDFObjectHandle::newString(std::string(kFieldFontResource) + " " +
                                                         Number(first.fontSize) + " Tf 0 g"));
     field.replaceKey("/Q", QPDFObjectHandle::newInteger(static_cast<int>(first.align)));
@@ -91,7 +96,7 @@ void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicod
       widget.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
       widget.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
       widget.replaceKey("/Rect", WidgetRect(box->rect));
-      widget.replaceKey("/F", QPDFObjectHandle::newInteger(kPrintFlag));
+      widget.replaceKey("/F", QPDFObjectHandle::newInteger(box->hidden ? kHiddenFlag : kPrintFlag));
       widget.replaceKey("/P", pages[box->page].getObjectHandle());
       widget.replaceKey("/AP", BlankAppearance(pdf, box->rect));
       if (box->fontSize != first.fontSize || box->align != first.align) {

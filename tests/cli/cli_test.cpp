@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <clocale>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,22 +213,41 @@ TEST(CliQuote, WritesTheQuoteAndShowsThePrintHint) {
 
 // The quote is the one the desktop program writes for the same job: the same
 // start-up, the same load after the open, the same run.
-TEST(CliQuote, MatchesTheDesktopRunApartFromTheDates) {
+struct LocaleCase {
+  const char* name;
+  const char* locale;
+  LocaleMarkers markers;
+  const char* bore;  // line 17 of the job file, in the locale's decimal form
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class CliAndDesktop : public ::testing::TestWithParam<LocaleCase> {};
+
+// Both front ends run under the environment's locale: the command-line
+// program sets it, the desktop program gets it from Qt (here set by hand).
+TEST_P(CliAndDesktop, WriteTheSameQuoteApartFromTheDates) {
   test::TempFolder folder;
-  const fs::path job = jobFile(folder, {{4, "77ZPLQW"}, {7, " 0"}, {15, "mm"}, {17, " 2.1653543307086616"},
+  const fs::path job = jobFile(folder, {{4, "77ZPLQW"}, {7, " 0"}, {15, "mm"}, {17, GetParam().bore},
                                         {19, "55 mm"}, {13, "True"}});
-  ASSERT_EQ(runCli(folder, {"quote", job.string(), "cli"}).exitCode, 0);
+  const Result cli = runCli(folder, {"quote", job.string(), "cli"}, GetParam().locale);
+  ASSERT_EQ(cli.exitCode, 0) << cli.err;
 
   fs::create_directory(folder.file("desktop"));
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, GetParam().locale), nullptr) << GetParam().locale << " missing: run scripts/deps";
   // The desktop program's own path: the main window starts the job with
   // StartFreshJob, its open reads the file and its load prepares the job.
   ScriptedServices services(folder.file("desktop").string());
+  services.markers = GetParam().markers;
   Session session;
   SelectionState state;
   StartFreshJob(session, state, services);
-  ASSERT_TRUE(OpenSession(session, job.string(), services));
+  const bool opened = OpenSession(session, job.string(), services);
   const HiddenCodeTexts texts = PrepareOpenedJob(session, state);
   SelectDriveshaft(session, state, services, texts.po, texts.phone);
+  std::setlocale(LC_ALL, saved.c_str());
+  ASSERT_TRUE(opened);
 
   auto withoutDates = [](const std::string& fdf) {
     std::string kept;
@@ -242,6 +263,11 @@ TEST(CliQuote, MatchesTheDesktopRunApartFromTheDates) {
   EXPECT_EQ(withoutDates(test::readFile(folder.file("cli/KORVASH.fdf"))), withoutDates(desktop));
   EXPECT_EQ(fieldLine(desktop, "/T (txtCustPO)>>"), "<< /V (77)/T (txtCustPO)>>");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliAndDesktop,
+                         ::testing::Values(LocaleCase{"C", "C", kPeriodLocale, " 2.1653543307086616"},
+                                           LocaleCase{"German", "de_DE.UTF-8", kCommaLocale, " 2,1653543307086616"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct QuoteCase {
   const char* name;

@@ -112,6 +112,40 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LineEndsBecomeSpaces", U"Tulsa\r\nOK", 134, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BeyondCase {
+  const char* name;
+  std::u32string value;
+  double width, height;
+  size_t lines;     // lines it is set on
+  double fontSize;  // the size it is set at; 0 for "below the one-line floor"
+};
+
+void PrintTo(const BeyondCase& c, std::ostream* os) { *os << c.name; }
+
+class BeyondOneLine : public ::testing::TestWithParam<BeyondCase> {};
+
+// A one-line box shrinks its value down to the smallest one-line size; a
+// value still too long wraps at that size where the box is tall enough, and
+// only then shrinks further, on one line or several, never cut.
+TEST_P(BeyondOneLine, WrapsAtTheFloorThenShrinks) {
+  const auto& c = GetParam();
+  const BoxLayout layout = LayOutValue(FormFont(), c.value, {c.width, c.height, 9, 0, false});
+  EXPECT_TRUE(layout.fits);
+  EXPECT_EQ(layout.lines.size(), c.lines);
+  if (c.fontSize > 0) EXPECT_EQ(layout.fontSize, c.fontSize);
+  else EXPECT_LT(layout.fontSize, kSmallestOneLine);
+  for (const auto& line : layout.lines) EXPECT_LE(line.width / 1000 * layout.fontSize, c.width - 4 + 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeyondOneLine,
+    ::testing::Values(BeyondCase{"ShrinksToTheFloorOnOneLine", U"CUSTOMER GENERATED", 80, 14, 1, 0},
+                      BeyondCase{"WrapsAtTheFloorInATallBox", U"Northfield Municipal Utilities Cooling", 100, 30, 2, 7},
+                      // Two lines at about 4 pt read better than one at under 3.
+                      BeyondCase{"ShrinksBelowTheFloorOnlyWhenItMust",
+                                 U"Northfield Municipal Utilities Cooling Tower Services Plant 2", 100, 14, 2, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Appearance, EmptyValueDrawsNothing) {
   EXPECT_EQ(AppearanceContent(FormFont(), "/KvSans", U"", {100, 14, 9, 0, false}), "/Tx BMC\nEMC\n");
 }

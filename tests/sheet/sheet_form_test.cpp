@@ -84,6 +84,21 @@ TEST_F(BuiltFormTest, FieldsAreEditableTextFields) {
   EXPECT_FALSE(form.getNeedAppearances());
 }
 
+// Screen readers and form tools name each box in words; a box the sheet does
+// not show is hidden, every other one prints.
+TEST_F(BuiltFormTest, FieldsSayWhatTheyAreAndPrintUnlessHidden) {
+  QPDFAcroFormDocumentHelper form(pdf);
+  for (auto& field : form.getFormFields()) {
+    const std::string name = field.getFullyQualifiedName();
+    EXPECT_EQ(field.getInheritableFieldValue("/TU").getUTF8Value(), sheet::FieldDescription(name)) << name;
+    bool hidden = false;
+    for (const auto& box : sheet::SelectionSheetLayout().fields)
+      if (box.name == name) hidden = box.hidden;
+    for (auto& widget : form.getAnnotationsForField(field))
+      EXPECT_EQ(widget.getFlags(), hidden ? 2 : 4) << name;
+  }
+}
+
 // A viewer that fills the form itself uses the default font: Helvetica in
 // Windows ANSI encoding draws the plus-minus, diameter and copyright signs.
 TEST_F(BuiltFormTest, DefaultFieldFontIsHelveticaInWindowsAnsi) {

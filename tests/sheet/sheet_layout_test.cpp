@@ -1,8 +1,11 @@
 #include "sheet/sheet_layout.h"
 
+#include "sheet/sheet_appearance.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <ostream>
 #include <string>
@@ -40,7 +43,7 @@ TEST(SheetLayout, NoTwoBoxesOverlap) {
     for (size_t j = i + 1; j < fields.size(); ++j) {
       const auto& a = fields[i];
       const auto& b = fields[j];
-      if (a.page != b.page) continue;
+      if (a.page != b.page || a.hidden || b.hidden) continue;
       const bool apart = a.rect.x + a.rect.w <= b.rect.x || b.rect.x + b.rect.w <= a.rect.x ||
                          a.rect.y + a.rect.h <= b.rect.y || b.rect.y + b.rect.h <= a.rect.y;
       EXPECT_TRUE(apart) << Where(a) << " overlaps " << Where(b);
@@ -54,7 +57,7 @@ TEST(SheetLayout, BoxesAreTallEnoughForTheirText) {
   for (const auto& f : layout().fields) {
     const double lines = f.multiline ? 2 : 1;
     EXPECT_GE(f.rect.h, 1.4 * f.fontSize + (lines - 1) * 1.15 * f.fontSize) << Where(f);
-    EXPECT_GE(f.fontSize, 6) << Where(f);
+    EXPECT_GE(f.fontSize, kSmallestOneLine) << Where(f);
   }
 }
 
@@ -99,10 +102,38 @@ TEST(SheetLayout, DimensionPrintCarriesEveryLengthAndDiameter) {
   std::set<std::string> onDrawing;
   for (const auto& f : layout().fields)
     if (f.page == 1) onDrawing.insert(f.name);
-  for (const char* name : {"DBSEnoUnits", "DBSEUnits", "txtOVRLength", "txtTubeLength", "txtSpacerLength",
+  for (const char* name : {"DBSE", "txtOVRLength", "txtTubeLength", "txtSpacerLength",
                            "txtHubOD", "txtTubeOD", "txtMotorBore", "txtGearBore", "txtDWGNO", "PartNum",
                            "txtDSSize"})
     EXPECT_TRUE(onDrawing.count(name)) << name;
+}
+
+// The drawing gives the distance between shaft ends with its tolerance, as
+// the first page does; the quote's bare figure and unit are fields nobody sees.
+TEST(SheetLayout, ShowsTheDistanceBetweenShaftEndsWithItsTolerance) {
+  std::set<std::string> shown, hidden;
+  for (const auto& f : layout().fields) (f.hidden ? hidden : shown).insert(f.name + "@" + std::to_string(f.page));
+  EXPECT_TRUE(shown.count("DBSE@0") && shown.count("DBSE@1"));
+  EXPECT_EQ(hidden, (std::set<std::string>{"DBSEUnits@1", "DBSEnoUnits@1"}));
+}
+
+// Every field says what it is in words, not in its program name.
+TEST(SheetLayout, EveryFieldHasADescription) {
+  for (const auto& name : SheetFieldNames(layout())) {
+    const std::string words = FieldDescription(name);
+    EXPECT_FALSE(words.empty()) << name;
+    EXPECT_NE(words, name);
+  }
+  EXPECT_EQ(FieldDescription("txtCustNmae"), "");
+}
+
+// The title block's value reads "Version 3.0.6": no caption repeats the word.
+TEST(SheetLayout, NoCaptionRepeatsTheWordOfTheVersion) {
+  for (const auto& c : layout().captions) {
+    std::string upper;
+    for (char ch : c.text) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+    EXPECT_EQ(upper.find("VERSION"), std::string::npos) << c.text;
+  }
 }
 
 }  // namespace

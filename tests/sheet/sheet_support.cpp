@@ -1,6 +1,8 @@
 #include "tests/sheet/sheet_support.h"
 
 #include <algorithm>
+#include <limits>
+#include <sstream>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,6 +13,12 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <stdexcept>
+
+#include "core/text/windows1252.h"
+#include "sheet/pdf_number.h"
+#include "sheet/sheet_layout.h"
 
 extern char** environ;
 
@@ -33,6 +41,20 @@ std::filesystem::path SheetFixture(const std::string& name) {
 }
 
 std::filesystem::path BuiltForm() { return std::filesystem::path(Env("KORVASH_BIN_DIR")) / "KORVASH.pdf"; }
+
+const SheetFont& BuiltFormFont() {
+  // The font keeps no handle into the document, which is closed again.
+  static const std::optional<SheetFont> font = [] {
+    QPDF pdf;
+    pdf.processFile(BuiltForm().c_str());
+    std::string error;
+    auto fontObject =
+        pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+    return SheetFont::FromPdfFont(fontObject, error);
+  }();
+  if (!font) throw std::runtime_error("the built form has no usable Unicode font");
+  return *font;
+}
 
 std::string PdfText(const std::filesystem::path& pdf) {
   std::vector<std::string> args{"pdftotext", "-enc", "UTF-8", pdf.string(), "-"};
@@ -77,6 +99,97 @@ std::string Squeeze(const std::string& text) {
     out.push_back(c);
   }
   return out;
+}
+
+namespace {
+
+// The operators of a text field's appearance: marked content, the clip, the
+// text object and its state, the colour.
+const std::set<std::string> kTextOperators = {"BMC", "EMC", "q", "Q", "re", "W", "n", "BT", "ET",
+                                              "Tf", "Tm", "Td", "Tj", "TJ", "g", "rg"};
+
+class StreamReader : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  void handleObject(QPDFObjectHandle object) override {
+    if (object.isOperator()) {
+      const std::string op = object.getOperatorValue();
+      if (!kTextOperators.count(op)) problems.push_back("operator \"" + op + "\"");
+      if (op == "Tf" && operands.size() == 2 && operands[0].isName()) {
+        font = operands[0].getName();
+        size = PdfObjectNumber(operands[1]).value_or(-1);
+        ++fonts;
+      }
+      operands.clear();
+      return;
+    }
+    if (object.isReal() && object.getRealValue().find_first_not_of("+-.0123456789") != std::string::npos)
+      problems.push_back("number \"" + object.getRealValue() + "\"");
+    else if (!object.isNumber() && !object.isName() && !object.isString())
+      problems.push_back("operand " + object.unparse());
+    operands.push_back(object);
+  }
+  void handleEOF() override {}
+
+  std::vector<QPDFObjectHandle> operands;
+  std::vector<std::string> problems;
+  std::string font;
+  double size = 0;
+  int fonts = 0;
+};
+
+QPDFObjectHandle Inherited(QPDFObjectHandle node, const std::string& key) {
+  for (int depth = 0; depth < 32 && node.isDictionary(); ++depth, node = node.getKey("/Parent"))
+    if (node.hasKey(key)) return node.getKey(key);
+  return QPDFObjectHandle::newNull();
+}
+
+}  // namespace
+
+AppearanceCheck CheckAppearances(const std::filesystem::path& pdf) {
+  AppearanceCheck check;
+  check.smallest = std::numeric_limits<double>::max();
+  QPDF doc;
+  doc.processFile(pdf.c_str());
+  for (QPDFObjectHandle page : doc.getAllPages()) {
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray()) continue;
+    for (auto& annot : annots.aitems()) {
+      if (!annot.getKey("/Subtype").isNameAndEquals("/Widget")) continue;
+      auto normal = annot.getKey("/AP").getKey("/N");
+      if (!normal.isStream()) continue;
+      const std::string name = QPDFFormFieldObjectHelper(annot).getFullyQualifiedName();
+      StreamReader reader;
+      try {
+        QPDFObjectHandle::parseContentStream(normal, &reader);
+      } catch (const std::exception& e) {
+        reader.problems.push_back(e.what());
+      }
+      for (const auto& p : reader.problems) check.problems.push_back(name + ": " + p);
+      if (reader.fonts == 0) continue;  // an empty value
+      ++check.streams;
+      check.smallest = std::min(check.smallest, reader.size);
+      auto daString = Inherited(annot, "/DA");
+      std::istringstream da(daString.isString() ? daString.getUTF8Value() : std::string());
+      std::vector<std::string> words;
+      for (std::string w; da >> w;) words.push_back(w);
+      const auto tf = std::find(words.begin(), words.end(), "Tf");
+      if (tf == words.end() || tf - words.begin() < 2) {
+        check.problems.push_back(name + ": /DA without a font");
+        continue;
+      }
+      const std::string daFont = *(tf - 2);
+      const auto daSize = ParsePdfNumber(*(tf - 1));
+      if (!daSize || *daSize != reader.size)
+        check.problems.push_back(name + ": /DA size " + *(tf - 1) + ", drawn at " + PdfNumber(reader.size));
+      auto v = Inherited(annot, "/V");
+      const std::string value = v.isString() ? v.getUTF8Value() : std::string();
+      const bool latin = ToWindows1252(DecodeText(value)).has_value();
+      const std::string wanted = latin ? sheet::kFieldFontResource : sheet::kUnicodeFontResource;
+      if (daFont != wanted) check.problems.push_back(name + ": /DA font " + daFont + " for \"" + value + "\"");
+      if (daFont == sheet::kUnicodeFontResource) ++check.unicodeDa;
+    }
+  }
+  return check;
 }
 
 std::vector<std::string> PdfFieldNames(const std::filesystem::path& pdf) {

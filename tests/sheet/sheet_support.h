@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sheet/sheet_font.h"
+
 namespace korvash::test {
 
 // A file of tests/fixtures/sheet.
@@ -14,12 +16,29 @@ std::filesystem::path SheetFixture(const std::string& name);
 // The form the build generated in the program folder.
 std::filesystem::path BuiltForm();
 
+// The Unicode font of the built form, as the filler reads it.
+const SheetFont& BuiltFormFont();
+
 // The text of a PDF as pdftotext extracts it (UTF-8); empty on failure.
 std::string PdfText(const std::filesystem::path& pdf);
 
 // Runs of white space made one space, none at either end: text extraction
 // puts line breaks where the sheet wraps a long value.
 std::string Squeeze(const std::string& text);
+
+// What the appearances of a filled sheet hold, checked as a viewer reads them.
+struct AppearanceCheck {
+  int streams = 0;     // widget appearances that draw a value
+  int unicodeDa = 0;   // of them, /DA naming the embedded Unicode font
+  double smallest = 0; // the smallest size drawn
+  // One line each: an operator that no text appearance uses (a number with a
+  // comma reads as one), an operand that is not a number written with a
+  // period, a name or a string, a /DA whose size is not the size the
+  // appearance draws at, a /DA naming a font the value does not need or
+  // lacking the one it needs.
+  std::vector<std::string> problems;
+};
+AppearanceCheck CheckAppearances(const std::filesystem::path& pdf);
 
 // Fully qualified names of the form's terminal fields, each once, sorted.
 std::vector<std::string> PdfFieldNames(const std::filesystem::path& pdf);
