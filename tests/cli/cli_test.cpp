@@ -141,10 +141,11 @@ TEST(CliBatch, WritesOneLinePerCaseAndMessagesToStandardError) {
   EXPECT_EQ(test::readFile(folder.file("out.csv")),
             crlf({"TQ67 275L", "TQ67 275M", "TQ67 275X", "TQ60 275-C.F.", "C.F.275X", "C.F.9900",
                   "Invalid case: cell 4 (fan speed) is not above 0"}));
+  // The comma hint belongs to the read phase, before any case runs.
   EXPECT_EQ(r.err,
+            "KORVASH: Please use a . instead of a ,\n"
             "Power Limit: Contact Tervane Gear Company directly for this application.\n"
-            "Tube Limit: Contact Tervane Gear Company directly for this application.\n"
-            "KORVASH: Please use a . instead of a ,\n");
+            "Tube Limit: Contact Tervane Gear Company directly for this application.\n");
   EXPECT_TRUE(r.out.empty());
 }
 
@@ -175,7 +176,7 @@ TEST(CliBatch, OutputThatCannotBeCreatedExitsWith1) {
   fs::create_directory(folder.file("out.csv"));
   const Result r = runCli(folder, {"batch", fixture("cli_cases.csv").string(), "out.csv"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "korvash-cli: cannot write out.csv: Is a directory\n");
+  EXPECT_EQ(r.err, "KORVASH: Please use a . instead of a ,\nkorvash-cli: cannot write out.csv: Is a directory\n");
 }
 
 TEST(CliBatch, FolderAsInputIsAReadFailure) {
