@@ -179,6 +179,9 @@ TEST_F(Filler, FormCutAnywhereIsRefusedWithAReason) {
   for (int i = 0; i < 200; ++i) cuts.push_back(anywhere(random));
   fs::copy_file(test::SheetFixture("quote_inch.fdf"), fdf());
   for (const size_t length : cuts) {
+    // A new file each time: truncating one that holds data makes the file
+    // system write it out first, which costs seconds here.
+    fs::remove(folder.file("KORVASH.pdf"));
     test::writeFile(folder.file("KORVASH.pdf"), whole.substr(0, length));
     EXPECT_EQ(fill(), FillStatus::FormUnreadable) << "cut at " << length;
     EXPECT_FALSE(error.empty());
