@@ -15,6 +15,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,29 @@ int waitBounded(pid_t pid) {
   }
 }
 
+// Kills the children still running when a test ends early (an assertion
+// failed), so that no process outlives the test.
+class Children {
+ public:
+  ~Children() {
+    for (const pid_t pid : running_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t add(pid_t pid) {
+    running_.push_back(pid);
+    return pid;
+  }
+  int wait(pid_t pid) {
+    running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
+    return waitBounded(pid);
+  }
+
+ private:
+  std::vector<pid_t> running_;
+};
+
 Session job(const char* name, double power) {
   Session s;
   s.CustName = name;
@@ -124,8 +148,10 @@ TEST(FileRace, TwoSessionWritersAndAReaderSeeOnlyWholeFiles) {
     }
     return 0;
   };
-  const pid_t children[] = {forkChild(writer("A", 100)), forkChild(writer("B", 150)), forkChild(reader)};
-  for (const pid_t child : children) EXPECT_EQ(waitBounded(child), 0);
+  Children children;
+  const pid_t pids[] = {children.add(forkChild(writer("A", 100))), children.add(forkChild(writer("B", 150))),
+                        children.add(forkChild(reader))};
+  for (const pid_t pid : pids) EXPECT_EQ(children.wait(pid), 0);
   // Nothing but the session is left: no temporary file of either writer.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
@@ -154,7 +180,8 @@ TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
 
   // The third process: cuts the data file in place and writes it again, a
   // piece at a time, as an unlucky editor or a broken sync tool would.
-  const pid_t cutter = forkChild([&] {
+  Children children;
+  const pid_t cutter = children.add(forkChild([&] {
     for (;;) {
       const int fd = ::open(fdf.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
       if (fd >= 0) {
@@ -169,10 +196,12 @@ TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
       ::nanosleep(&pause, nullptr);
     }
     return 0;
-  });
+  }));
   // The reader: the form copy and the sheet, whenever there, are whole.
-  const pid_t checker = forkChild([&] {
-    for (int i = 0; i < 400; ++i) {
+  const fs::path stop = folder.file("stop");
+  const pid_t checker = children.add(forkChild([&] {
+    int sheetsSeen = 0;
+    while (!fs::exists(stop)) {
       std::string bytes;
       std::string why;
       if (ReadWholeFile((quote / "KORVASH.pdf").string(), kFormFileLimit, PathKind::ProgramName, bytes, why) &&
@@ -184,17 +213,19 @@ TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
           !wholePdf(bytes)) {
         return 5;
       }
+      if (!bytes.empty()) ++sheetsSeen;
     }
-    return 0;
-  });
+    // The reader must have overlapped the runs, or it proved nothing.
+    return sheetsSeen > 0 ? 0 : 6;
+  }));
 
   const std::string job = fixture("cli_job.dsd").string();
   for (int round = 0; round < 3; ++round) {
     const fs::path err1 = folder.file("err1"), err2 = folder.file("err2");
-    const pid_t first = spawnCli({"quote", job, quote.string()}, err1);
-    const pid_t second = spawnCli({"quote", job, quote.string()}, err2);
+    const pid_t first = children.add(spawnCli({"quote", job, quote.string()}, err1));
+    const pid_t second = children.add(spawnCli({"quote", job, quote.string()}, err2));
     for (const auto& [pid, err] : {std::pair{first, err1}, std::pair{second, err2}}) {
-      const int code = waitBounded(pid);
+      const int code = children.wait(pid);
       ASSERT_NE(code, -1) << "korvash-cli quote hung or died";
       // Success, or a failure the run reports.
       if (code != 0) {
@@ -203,13 +234,14 @@ TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
       }
     }
   }
-  EXPECT_EQ(waitBounded(checker), 0);
+  test::writeFile(stop, "");
+  EXPECT_EQ(children.wait(checker), 0);
   ::kill(cutter, SIGKILL);
-  ::waitpid(cutter, nullptr, 0);
+  children.wait(cutter);
 
   // Once the folder is left alone a run quotes as usual.
-  const pid_t last = spawnCli({"quote", job, quote.string()}, folder.file("err"));
-  EXPECT_EQ(waitBounded(last), 0) << test::readFile(folder.file("err"));
+  const pid_t last = children.add(spawnCli({"quote", job, quote.string()}, folder.file("err")));
+  EXPECT_EQ(children.wait(last), 0) << test::readFile(folder.file("err"));
   EXPECT_EQ(test::readFile(quote / "KORVASH.pdf"), form);
   EXPECT_TRUE(wholePdf(test::readFile(quote / "KORVASH Selection Sheet.pdf")));
   std::vector<std::string> names;
