@@ -1,13 +1,14 @@
 #include "sheet/fdf_reader.h"
 
 #include <exception>
-#include <set>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QUtil.hh>
 
+#include "core/files/whole_file.h"
 #include "core/text/windows1252.h"
+#include "sheet/field_tree.h"
 
 namespace korvash {
 namespace {
@@ -22,24 +23,6 @@ std::string ValueText(QPDFObjectHandle value) {
   if (value.isInteger()) return std::to_string(value.getIntValue());
   if (value.isReal()) return value.getRealValue();
   return {};
-}
-
-// Fields may nest through /Kids; a kid's full name is its parents' names and
-// its own joined with periods, as in the form's field tree.
-void CollectFields(QPDFObjectHandle list, const std::string& prefix, std::vector<FdfField>& out,
-                   std::set<QPDFObjGen>& seen) {
-  if (!list.isArray()) return;
-  for (auto& field : list.aitems()) {
-    if (!field.isDictionary()) continue;
-    if (field.isIndirect() && !seen.insert(field.getObjGen()).second) continue;  // a loop in a damaged file
-    std::string name = prefix;
-    if (field.getKey("/T").isString()) {
-      const std::string own = DecodeFdfText(field.getKey("/T").getStringValue());
-      name = prefix.empty() ? own : prefix + "." + own;
-    }
-    if (field.hasKey("/V")) out.push_back({name, ValueText(field.getKey("/V"))});
-    CollectFields(field.getKey("/Kids"), name, out, seen);
-  }
 }
 
 std::string FileName(QPDFObjectHandle fileEntry) {
@@ -59,27 +42,53 @@ std::string DecodeFdfText(const std::string& bytes) {
   return QUtil::win_ansi_to_utf8(bytes);
 }
 
-bool ReadFdfFile(const std::string& path, FdfDocument& document, std::string& error) {
+bool ReadFdfBytes(const std::string& bytes, const std::string& name, FdfDocument& document, std::string& error) {
   document = {};
   try {
     // An FDF file has no PDF header and no cross-reference table; qpdf reads
-    // it by recovery, which it reports as warnings, not as failures.
+    // it by recovery, which it reports as warnings, not as failures. It reads
+    // from memory: the bytes cannot change under it, so a damaged or cut file
+    // fails at once.
     QPDF fdf;
     fdf.setSuppressWarnings(true);
-    fdf.processFile(path.c_str());
+    fdf.processMemoryFile(name.c_str(), bytes.data(), bytes.size());
     auto body = fdf.getTrailer().getKey("/Root").getKey("/FDF");
     if (!body.isDictionary()) {
-      error = path + ": not a form data file";
+      error = name + ": not a form data file";
       return false;
     }
-    std::set<QPDFObjGen> seen;
-    CollectFields(body.getKey("/Fields"), {}, document.fields, seen);
+    // Fields may nest through /Kids; a kid's full name is its parents' names
+    // and its own joined with periods, as in the form's field tree.
+    std::vector<FdfField> fields;
+    std::string treeError;
+    const bool walked = WalkFieldTree(
+        body.getKey("/Fields"), [](QPDFObjectHandle t) { return DecodeFdfText(t.getStringValue()); },
+        [&](FieldNode& node) {
+          if (node.object.hasKey("/V")) fields.push_back({node.name, ValueText(node.object.getKey("/V"))});
+        },
+        treeError);
+    if (!walked) {
+      error = name + ": " + treeError;
+      return false;
+    }
+    document.fields = std::move(fields);
     document.form = FileName(body.getKey("/F"));
     return true;
   } catch (const std::exception& e) {
-    error = e.what();
+    document = {};
+    error = name + ": " + e.what();
     return false;
   }
+}
+
+bool ReadFdfFile(const std::string& path, FdfDocument& document, std::string& error, PathKind kind) {
+  document = {};
+  std::string bytes;
+  if (!ReadWholeFile(path, kSessionFileLimit, kind, bytes, error)) {
+    error = "cannot read " + path + ": " + error;
+    return false;
+  }
+  return ReadFdfBytes(bytes, path, document, error);
 }
 
 }  // namespace korvash

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/whole_file.h"
+
 namespace korvash {
 
 struct FdfField {
@@ -21,8 +23,13 @@ struct FdfDocument {
 // single bytes in Windows-1252, the code page the quote file is written in.
 std::string DecodeFdfText(const std::string& bytes);
 
-// False with a reason in error when the file cannot be read or holds no
-// /FDF dictionary.
-bool ReadFdfFile(const std::string& path, FdfDocument& document, std::string& error);
+// False with a reason in error when the bytes hold no /FDF dictionary or a
+// field tree beyond the limits of field_tree.h. name labels the messages.
+bool ReadFdfBytes(const std::string& bytes, const std::string& name, FdfDocument& document, std::string& error);
+
+// The file read once, at most 1 MB, then as ReadFdfBytes. A FIFO, device or
+// folder is refused at once; so is a link at a program's fixed name.
+bool ReadFdfFile(const std::string& path, FdfDocument& document, std::string& error,
+                 PathKind kind = PathKind::ProgramName);
 
 }  // namespace korvash

@@ -1,20 +1,22 @@
 #include "sheet/sheet_filler.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <unistd.h>
 
+#include "core/files/whole_file.h"
 #include "sheet/fdf_reader.h"
+#include "sheet/field_tree.h"
 #include "sheet/pdf_number.h"
 #include "sheet/sheet_appearance.h"
 #include "sheet/sheet_font.h"
@@ -77,19 +79,38 @@ QPDFObjectHandle AppearanceStream(QPDF& pdf, const std::string& content, double 
   return stream;
 }
 
-// The widget annotations of a field: the field itself when they are merged,
-// else its kids that carry no name of their own (a named kid is a field of
-// its own). qpdf's field analysis counts such kids as separate fields, so the
-// tree is walked here.
-void CollectWidgets(QPDFObjectHandle node, std::vector<QPDFAnnotationObjectHelper>& out, int depth = 0) {
-  auto kids = node.getKey("/Kids");
-  if (!kids.isArray()) {
-    if (node.getKey("/Subtype").isNameAndEquals("/Widget")) out.emplace_back(node);
-    return;
-  }
-  if (depth > 32) return;  // a cycle in a damaged form
-  for (auto& kid : kids.aitems())
-    if (kid.isDictionary() && !kid.hasKey("/T")) CollectWidgets(kid, out, depth + 1);
+// The form's fields by full name, each with its widget annotations: the
+// field itself when they are merged, else its kids that carry no name of
+// their own (a named kid is a field of its own). qpdf's field analysis counts
+// such kids as separate fields and walks the tree by recursion, so the tree
+// is walked here, once, within the limits of field_tree.h.
+struct FormField {
+  QPDFObjectHandle object;
+  std::vector<QPDFAnnotationObjectHelper> widgets;
+};
+
+struct FormFields {
+  std::vector<FormField> fields;
+  std::map<std::string, std::vector<size_t>> byName;
+};
+
+bool ReadFormFields(QPDF& pdf, FormFields& out, std::string& error) {
+  std::map<QPDFObjGen, size_t> index;
+  return WalkFieldTree(
+      pdf.getRoot().getKey("/AcroForm").getKey("/Fields"), [](QPDFObjectHandle t) { return t.getUTF8Value(); },
+      [&](FieldNode& node) {
+        // A field is an object of its own; a direct one is not one qpdf can
+        // tell apart, and no real form has them.
+        if (!node.field.isIndirect()) return;
+        auto [at, added] = index.try_emplace(node.field.getObjGen(), out.fields.size());
+        if (added) {
+          out.fields.push_back({node.field, {}});
+          out.byName[node.name].push_back(at->second);
+        }
+        if (!node.object.getKey("/Kids").isArray() && node.object.getKey("/Subtype").isNameAndEquals("/Widget"))
+          out.fields[at->second].widgets.emplace_back(node.object);
+      },
+      error);
 }
 
 void DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& field,
@@ -111,66 +132,87 @@ void DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObje
   if (!value.empty()) object.replaceKey("/DA", QPDFObjectHandle::newString(FittedDefaultAppearance(value, layout.fontSize)));
 }
 
-// Writes beside the target and renames over it, so a viewer that has the
-// previous sheet open, or a failure halfway, never sees a half-written file.
-bool WriteAtomically(QPDF& pdf, const fs::path& target, std::string& error) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / ".korvash-sheet-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  close(fd);
+// The whole sheet is made in memory and handed to the whole-file writer: a
+// viewer that has the previous sheet open, or a failure halfway, never sees
+// a half-written file, and a link planted at the sheet's name is replaced,
+// not written through.
+bool WriteSheet(QPDF& pdf, const std::string& target, PathKind kind, std::string& error) {
+  std::shared_ptr<Buffer> bytes;
   try {
-    QPDFWriter writer(pdf, temp.c_str());
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
     writer.write();
+    bytes = writer.getBufferSharedPointer();
   } catch (const std::exception& e) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
     error = e.what();
     return false;
   }
-  std::error_code ec;
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                  ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    error = "cannot write " + target.string() + ": " + ec.message();
+  const std::string_view view(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  if (!WriteWholeFile(target, view, kind, error)) {
+    error = "cannot write " + target + ": " + error;
     return false;
   }
   return true;
 }
 
+// Whether path names nothing, or a folder: then the file is missing rather
+// than unreadable. A link is looked at, not followed.
+bool Missing(const std::string& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  return ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory;
+}
+
 }  // namespace
 
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
-                     std::vector<std::string>* unknownFields) {
+                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
+                     const std::string& fallbackForm) {
   if (unknownFields) unknownFields->clear();
-  std::error_code ec;
-  if (!fs::is_regular_file(fdfPath, ec)) {
+  if (Missing(fdfPath)) {
     error = "form data file not found: " + fdfPath;
     return FillStatus::DataFileMissing;
   }
   FdfDocument data;
-  if (!ReadFdfFile(fdfPath, data, error)) return FillStatus::DataFileUnreadable;
+  if (!ReadFdfFile(fdfPath, data, error, dataKind)) return FillStatus::DataFileUnreadable;
   if (data.form.empty()) {
     error = fdfPath + ": the form data file names no form";
     return FillStatus::DataFileUnreadable;
   }
-  // The form is looked for next to the data file, as the data file's own
-  // relative name means.
-  const fs::path formPath = fs::path(fdfPath).parent_path() / data.form;
-  if (!fs::is_regular_file(formPath, ec)) {
+  // The form is looked for next to the data file, by the bare name its /F
+  // gives: a path there (one written on Windows included) must not lead the
+  // filler to read anything outside the data file's folder.
+  const size_t lastSeparator = data.form.find_last_of("/\\:");
+  const std::string formName = lastSeparator == std::string::npos ? data.form : data.form.substr(lastSeparator + 1);
+  if (formName.empty() || formName == "." || formName == "..") {
+    error = fdfPath + ": the form data file names no form";
+    return FillStatus::DataFileUnreadable;
+  }
+  fs::path formPath = fs::path(fdfPath).parent_path() / formName;
+  // A data file of an older installation may lie where its form does not.
+  if (Missing(formPath.string()) && !fallbackForm.empty()) formPath = fallbackForm;
+  if (Missing(formPath.string())) {
     error = "form not found: " + formPath.string();
     return FillStatus::FormMissing;
   }
+  // Read once, then parsed from memory: a form replaced or cut while it is
+  // read cannot keep qpdf's recovery going over a changing file.
+  std::string formBytes;
+  if (!ReadWholeFile(formPath.string(), kFormFileLimit, dataKind, formBytes, error)) {
+    error = "cannot read " + formPath.string() + ": " + error;
+    return FillStatus::FormUnreadable;
+  }
 
   QPDF pdf;
+  FormFields formFields;
   try {
-    pdf.processFile(formPath.c_str());
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile(formPath.c_str(), formBytes.data(), formBytes.size());
+    std::string treeError;
+    if (!ReadFormFields(pdf, formFields, treeError)) {
+      error = formPath.string() + ": " + treeError;
+      return FillStatus::FormUnreadable;
+    }
   } catch (const std::exception& e) {
     error = e.what();
     return FillStatus::FormUnreadable;
@@ -181,21 +223,25 @@ FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPat
     std::string fontError;
     const std::optional<SheetFont> font = SheetFont::FromPdfFont(fontObject, fontError);
 
-    for (const auto& entry : data.fields) {
-      const auto matches = form.getFieldsWithQualifiedName(entry.name);
-      if (matches.empty()) {
-        if (unknownFields) unknownFields->push_back(entry.name);
+    // A name given twice takes its last value, as it always has; each field
+    // is filled (and its widgets drawn) once.
+    std::map<std::string, size_t> last;
+    for (size_t i = 0; i < data.fields.size(); ++i) last[data.fields[i].name] = i;
+    for (size_t i = 0; i < data.fields.size(); ++i) {
+      const auto& entry = data.fields[i];
+      const auto matches = formFields.byName.find(entry.name);
+      if (matches == formFields.byName.end()) {
+        if (unknownFields && last[entry.name] == i) unknownFields->push_back(entry.name);
         continue;
       }
+      if (last[entry.name] != i) continue;
       const std::u32string value = Utf8ToCodePoints(entry.value);
-      for (const auto& og : matches) {
-        QPDFFormFieldObjectHelper field(pdf.getObject(og));
+      for (const size_t at : matches->second) {
+        auto& formField = formFields.fields[at];
+        QPDFFormFieldObjectHelper field(formField.object);
         field.setV(QPDFObjectHandle::newUnicodeString(entry.value), false);
         if (!font || field.getFieldType() != "/Tx") continue;
-        std::vector<QPDFAnnotationObjectHelper> widgets;
-        CollectWidgets(field.getObjectHandle(), widgets);
-        for (auto& widget : widgets)
-          DrawWidget(pdf, widget, field, *font, fontObject, value);
+        for (auto& widget : formField.widgets) DrawWidget(pdf, widget, field, *font, fontObject, value);
       }
     }
     if (font) {
@@ -212,7 +258,7 @@ FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPat
     error = e.what();
     return FillStatus::FormUnreadable;
   }
-  if (!WriteAtomically(pdf, outputPdfPath, error)) return FillStatus::WriteFailed;
+  if (!WriteSheet(pdf, outputPdfPath, sheetKind, error)) return FillStatus::WriteFailed;
   return FillStatus::Filled;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/whole_file.h"
+
 namespace korvash {
 
 inline constexpr const char* kFilledSheetName = "KORVASH Selection Sheet.pdf";
@@ -12,9 +14,9 @@ inline constexpr const char* kFilledSheetName = "KORVASH Selection Sheet.pdf";
 enum class FillStatus {
   Filled,
   DataFileMissing,     // no form data file at the path
-  DataFileUnreadable,  // not a form data file, or it names no form
+  DataFileUnreadable,  // not a form data file (or not a regular file, or over 1 MB), or it names no form
   FormMissing,         // the form it names is not beside it
-  FormUnreadable,      // the form is not a PDF document
+  FormUnreadable,      // the form is not a PDF document, or its field tree is beyond any real form
   WriteFailed,         // the filled sheet could not be written
 };
 
@@ -24,8 +26,13 @@ enum class FillStatus {
 bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdfPath,
                         std::string& error, std::vector<std::string>* unknownFields = nullptr);
 
-// The same, telling which step failed.
+// The same, telling which step failed. dataKind says how the form data file
+// and the form beside it are read, sheetKind how the sheet is written: at the
+// program's own names a link is refused or replaced, never followed.
+// fallbackForm (when given) is the form used when the data file's folder has
+// none of the name it gives.
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
-                     std::vector<std::string>* unknownFields = nullptr);
+                     std::vector<std::string>* unknownFields = nullptr, PathKind dataKind = PathKind::ProgramName,
+                     PathKind sheetKind = PathKind::ProgramName, const std::string& fallbackForm = {});
 
 }  // namespace korvash

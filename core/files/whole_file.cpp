@@ -1,0 +1,415 @@
+#include "core/files/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <algorithm>
+#include <istream>
+#include <system_error>
+
+namespace korvash {
+namespace {
+
+std::string systemReason(int error) { return std::generic_category().message(error != 0 ? error : EIO); }
+
+constexpr const char* kLinkRefused = "it is a link, and the program does not follow links at its own file names";
+constexpr const char* kNotRegular = "it is not a regular file";
+
+std::string tooLarge(size_t limit) { return "it is larger than " + LimitText(limit); }
+
+// The folder part and the name part of a path; "." for a bare name.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The file a path the user picked finally names: a link of the user's is
+// followed once, here; a file not yet there lies in its folder's real place.
+bool resolveUserPath(const std::string& path, std::string& target, std::string& reason) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+    return true;
+  }
+  if (errno != ENOENT) {
+    reason = systemReason(errno);
+    return false;
+  }
+  const auto [folder, name] = splitPath(path);
+  char* realFolder = ::realpath(folder.c_str(), nullptr);
+  if (!realFolder) {
+    reason = systemReason(errno);
+    return false;
+  }
+  target = joinPath(realFolder, name);
+  std::free(realFolder);
+  return true;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A hidden name beside the target that no other writer has: created with
+// O_EXCL, so neither a file nor a link planted under a guessed name is used.
+int createTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // Room for the suffix within the longest name a folder takes.
+  const std::string stem = "." + name.substr(0, 200) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+    }
+    std::string suffix;
+    for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
+    temporary = joinPath(folder, stem + suffix);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+int openForReading(const std::string& path, PathKind kind, std::string& reason) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (kind == PathKind::ProgramName ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    reason = errno == ELOOP && kind == PathKind::ProgramName ? kLinkRefused : systemReason(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    reason = systemReason(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = S_ISDIR(info.st_mode) ? systemReason(EISDIR) : kNotRegular;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+WholeFileWriter::~WholeFileWriter() { discard(); }
+
+bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& reason) {
+  discard();
+  target_ = path;
+  if (kind == PathKind::UserChosen && !resolveUserPath(path, target_, reason)) return false;
+  const std::string folder = splitPath(target_).first;
+  const std::string name = splitPath(target_).second;
+
+  struct stat existing {};
+  const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    reason = systemReason(EISDIR);
+    return false;
+  }
+  // A resolved user path that is a device or a FIFO is not a file to replace.
+  if (exists && kind == PathKind::UserChosen && !S_ISREG(existing.st_mode)) {
+    reason = kNotRegular;
+    return false;
+  }
+  fd_ = createTemporary(folder, name, temporary_);
+  if (fd_ < 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  error_ = 0;
+  setp(buffer_, buffer_ + sizeof buffer_);
+  if (exists && S_ISREG(existing.st_mode)) {
+    if (::fchmod(fd_, existing.st_mode & 07777) != 0) {
+      reason = systemReason(errno);
+      discard();
+      return false;
+    }
+    // The owner of a file replaced by someone else (root) stays its owner;
+    // where that is not allowed the file simply becomes the writer's.
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd_, existing.st_uid, existing.st_gid);
+    }
+  }
+  return true;
+}
+
+bool WholeFileWriter::flushBuffer() {
+  if (fd_ < 0 || error_ != 0) return false;
+  if (!writeAll(fd_, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())))) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return true;
+}
+
+WholeFileWriter::int_type WholeFileWriter::overflow(int_type c) {
+  if (!flushBuffer()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+std::streamsize WholeFileWriter::xsputn(const char* data, std::streamsize count) {
+  if (fd_ < 0 || error_ != 0) return 0;
+  if (count <= epptr() - pptr()) {
+    std::copy(data, data + count, pptr());
+    pbump(static_cast<int>(count));
+    return count;
+  }
+  if (!flushBuffer()) return 0;
+  if (!writeAll(fd_, std::string_view(data, static_cast<size_t>(count)))) {
+    error_ = errno != 0 ? errno : EIO;
+    return 0;
+  }
+  return count;
+}
+
+int WholeFileWriter::sync() { return flushBuffer() ? 0 : -1; }
+
+bool WholeFileWriter::commit(std::string& reason) {
+  if (fd_ < 0) {
+    reason = systemReason(EBADF);
+    return false;
+  }
+  // Each step runs only while the ones before it succeeded; the first
+  // failure's reason is the one reported.
+  bool ok = flushBuffer();
+  int error = error_;
+  if (ok && ::fsync(fd_) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  fd_ = -1;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    reason = systemReason(error);
+    return false;
+  }
+  temporary_.clear();
+  syncFolder(splitPath(target_).first);
+  return true;
+}
+
+void WholeFileWriter::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  setp(nullptr, nullptr);
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason) {
+  WholeFileWriter writer;
+  if (!writer.open(path, kind, reason)) return false;
+  writer.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return writer.commit(reason);
+}
+
+bool ReadWholeFile(const std::string& path, size_t limit, PathKind kind, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  const int fd = openForReading(path, kind, reason);
+  if (fd < 0) return false;
+  struct stat info {};
+  ::fstat(fd, &info);
+  if (info.st_size > 0 && static_cast<unsigned long long>(info.st_size) > limit) {
+    ::close(fd);
+    reason = tooLarge(limit);
+    return false;
+  }
+  // One byte past the limit tells a file that grew while it was read.
+  bytes.resize(limit + 1 < 65536 ? limit + 1 : 65536);
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (done > limit) break;
+      bytes.resize(std::min(limit + 1, bytes.size() * 2));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = systemReason(errno);
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done > limit) {
+    bytes.clear();
+    reason = tooLarge(limit);
+    return false;
+  }
+  bytes.resize(done);
+  return true;
+}
+
+FileReadBuffer::~FileReadBuffer() { close(); }
+
+bool FileReadBuffer::open(const std::string& path, PathKind kind, std::string& reason) {
+  close();
+  fd_ = openForReading(path, kind, reason);
+  if (fd_ < 0) return false;
+  struct stat info {};
+  ::fstat(fd_, &info);
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  return true;
+}
+
+bool FileReadBuffer::sameFileAs(const std::string& path) const {
+  struct stat info {};
+  return fd_ >= 0 && ::stat(path.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+}
+
+void FileReadBuffer::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  setg(nullptr, nullptr, nullptr);
+}
+
+FileReadBuffer::int_type FileReadBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (fd_ < 0) return traits_type::eof();
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category());
+    if (n == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+}
+
+FileReadBuffer::pos_type FileReadBuffer::seekoff(off_type offset, std::ios_base::seekdir way,
+                                                std::ios_base::openmode) {
+  if (fd_ < 0) return pos_type(off_type(-1));
+  if (way == std::ios_base::cur) {
+    // The file offset is past what is still buffered.
+    offset -= egptr() - gptr();
+  }
+  const int whence = way == std::ios_base::beg ? SEEK_SET : way == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+  const off_t at = ::lseek(fd_, offset, whence);
+  if (at < 0) return pos_type(off_type(-1));
+  setg(buffer_, buffer_, buffer_);
+  return pos_type(at);
+}
+
+FileReadBuffer::pos_type FileReadBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+  return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* source = in.rdbuf();
+  if (!source || !in.good()) return false;
+  try {
+    bool any = false;
+    for (;;) {
+      const auto c = source->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        in.setstate(std::ios::eofbit);
+        if (!any) {
+          in.setstate(std::ios::failbit);
+          return false;
+        }
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      // A carriage return may follow the limit's last byte.
+      if (line.size() > limit) {
+        tooLong = true;
+        return true;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+  } catch (...) {
+    in.setstate(std::ios::badbit);
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > limit) tooLong = true;
+  return true;
+}
+
+std::string LimitText(size_t limit) {
+  if (limit >= (size_t{1} << 20) && limit % (size_t{1} << 20) == 0) return std::to_string(limit >> 20) + " MB";
+  if (limit >= 1024 && limit % 1024 == 0) return std::to_string(limit >> 10) + " KB";
+  return std::to_string(limit) + " bytes";
+}
+
+std::string QuoteLine(std::string_view line, size_t maxCharacters) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result = "\"";
+  size_t characters = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    // A UTF-8 continuation byte belongs to the character before it.
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (!continuation && characters == maxCharacters) {
+      result += "...";
+      break;
+    }
+    if (!continuation) ++characters;
+    switch (byte) {
+      case '\r': result += "\\r"; break;
+      case '\n': result += "\\n"; break;
+      case '\t': result += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          result += "\\x";
+          result += kHex[byte >> 4];
+          result += kHex[byte & 0xF];
+        } else {
+          result += static_cast<char>(byte);
+        }
+    }
+  }
+  return result + "\"";
+}
+
+}  // namespace korvash

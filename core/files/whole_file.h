@@ -1,0 +1,125 @@
+#pragma once
+// Every file the program writes is written whole and every file it reads is
+// read as one bounded snapshot.
+//
+// Writing: the bytes go into a temporary file of a unique name, created
+// exclusively in the target's folder, are flushed to disk and renamed over the
+// target. Another program (or a second copy of this one) reading the target
+// sees the old file or the new one, never a part; a failure leaves the old file
+// whole and no temporary file behind.
+//
+// Reading: the file is opened once without blocking (a FIFO cannot hang the
+// open), must be a regular file (a FIFO, device, socket or folder is refused at
+// once) and is read up to a limit that fits what the program itself writes;
+// beyond it nothing more is read and the caller gets a reason.
+
+#include <cstddef>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace korvash {
+
+// How the last part of a path is treated.
+enum class PathKind {
+  // A name the program chooses in its own folders ("KORVASH.fdf", the form
+  // copy, the filled sheet, the probe, "Userdata.usr", harness output). A link
+  // standing there is never followed: the writer replaces the link itself, the
+  // reader refuses it.
+  ProgramName,
+  // A path the user picked in a dialog or on the command line. The path is
+  // resolved once, a user's own link included, and that final file is read or
+  // replaced, so a linked session file keeps working.
+  UserChosen,
+};
+
+inline constexpr size_t kSessionFileLimit = size_t{1} << 20;  // session, user data, form data file
+inline constexpr size_t kFormFileLimit = size_t{50} << 20;     // the PDF form
+inline constexpr size_t kTextLineLimit = size_t{64} << 10;     // one line of any text file
+
+// Replaces the file at path by bytes. An existing target keeps its permission
+// bits; a new one gets 0666 less the umask. false and the reason (the
+// system's words, or what was refused) on failure.
+bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason);
+
+// The same writer for output too long to hold in memory (the batch
+// harness's): open() resolves the target and creates the temporary file,
+// the stream writes into it, commit() flushes it to disk and renames it over
+// the target. Destroyed or discarded without commit, it removes the temporary
+// file and leaves the target as it was.
+class WholeFileWriter : public std::streambuf {
+ public:
+  WholeFileWriter() = default;
+  ~WholeFileWriter() override;
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+  bool open(const std::string& path, PathKind kind, std::string& reason);
+  bool commit(std::string& reason);
+  void discard();
+  // The file that commit() replaces, its user link resolved.
+  const std::string& target() const { return target_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  bool flushBuffer();
+
+  int fd_ = -1;
+  int error_ = 0;  // the first write failure
+  std::string target_;
+  std::string temporary_;
+  char buffer_[65536];
+};
+
+// Reads the whole file at path into bytes, at most limit bytes. false and the
+// reason on failure; bytes is then empty.
+bool ReadWholeFile(const std::string& path, size_t limit, PathKind kind, std::string& bytes, std::string& reason);
+
+// A read-only stream buffer over a file opened as ReadWholeFile opens it: for
+// input that may be as long as it likes (the batch case file), read in pieces.
+class FileReadBuffer : public std::streambuf {
+ public:
+  FileReadBuffer() = default;
+  ~FileReadBuffer() override;
+  FileReadBuffer(const FileReadBuffer&) = delete;
+  FileReadBuffer& operator=(const FileReadBuffer&) = delete;
+
+  // false and the reason when the path cannot be opened or is not a regular
+  // file.
+  bool open(const std::string& path, PathKind kind, std::string& reason);
+  // The file's device and inode once open, to tell whether another path names
+  // the same file.
+  bool sameFileAs(const std::string& path) const;
+  void close();
+
+ protected:
+  int_type underflow() override;
+  // Rewinding (the batch harness reads its input twice) moves the file
+  // offset; positions count from the start of the file.
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+ private:
+  int fd_ = -1;
+  unsigned long device_ = 0;
+  unsigned long inode_ = 0;
+  char buffer_[65536];
+};
+
+// Reads one line (without its line feed; a carriage return before it is
+// dropped) of at most limit bytes from in. Returns false at the end of the
+// input. A longer line sets tooLong, and nothing more of it is read.
+bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong);
+
+// A limit in words: "1 MB", "64 KB", "50 MB", or bytes.
+std::string LimitText(size_t limit);
+
+// A bad line for a message: in double quotes, at most about 80 characters of
+// it (then "..."), control bytes shown as \r, \n, \t or \xNN.
+std::string QuoteLine(std::string_view line, size_t maxCharacters = 80);
+
+}  // namespace korvash
