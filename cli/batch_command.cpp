@@ -1,30 +1,14 @@
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <istream>
+#include <ostream>
 
 #include "cli/commands.h"
 #include "cli/console_services.h"
+#include "core/files/whole_file.h"
 #include "core/front/batch.h"
 #include "core/front/job_start.h"
 
 namespace korvash::cli {
-namespace {
-
-std::string systemReason(int error) { return std::generic_category().message(error); }
-
-// Why a path cannot be read as a case file, or nothing when it can.
-std::optional<std::string> openInput(const std::string& path, std::ifstream& in) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return systemReason(EISDIR);
-  errno = 0;
-  in.open(path, std::ios::binary);
-  if (!in) return systemReason(errno != 0 ? errno : EIO);
-  return std::nullopt;
-}
-
-}  // namespace
 
 int RunBatchCommand(const std::string& inputPath, const std::string& outputPath) {
   ConsoleServices services(ExecutableFolder(), stderr, stdout);
@@ -32,35 +16,46 @@ int RunBatchCommand(const std::string& inputPath, const std::string& outputPath)
   SelectionState state;
   StartFreshJob(session, state, services);
 
-  std::ifstream in;
-  const auto inputProblem = openInput(inputPath, in);
-  if (inputProblem) {
+  // The read phase: the whole case file is read and checked, its messages
+  // shown, before the output is touched; the file stays open for the run.
+  FileReadBuffer input;
+  std::istream in(&input);
+  std::string inputProblem;
+  const bool opened = input.open(inputPath, PathKind::UserChosen, inputProblem);
+  BatchSummary plan;
+  if (opened) {
+    plan = CheckCases(in, services, std::nullopt);
+  } else {
     // As the harness does: the message, then an output file for the cases
-    // read so far, which are none.
+    // read, which are none.
     services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
   }
 
-  errno = 0;
-  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    if (inputProblem) Complain("cannot read " + inputPath + ": " + *inputProblem);
-    Complain("cannot write " + outputPath + ": " + systemReason(errno != 0 ? errno : EIO));
+  // The run phase, into a temporary file beside the output that replaces it
+  // at the end: "batch X X" leaves the results in X.
+  WholeFileWriter output;
+  std::string outputProblem;
+  if (!output.open(outputPath, PathKind::UserChosen, outputProblem)) {
+    if (!opened) Complain("cannot read " + inputPath + ": " + inputProblem);
+    Complain("cannot write " + outputPath + ": " + outputProblem);
     return kExitFileFailure;
   }
-  if (inputProblem) {
-    Complain("cannot read " + inputPath + ": " + *inputProblem);
-    return kExitFileFailure;
-  }
-
-  const BatchSummary summary = RunBatch(in, out, session, state, services, session.CustPO, session.PhoneNo);
-  out.close();
+  std::ostream out(&output);
+  BatchSummary summary = plan;
+  if (opened) summary = RunCases(in, out, plan, session, state, services, session.CustPO, session.PhoneNo);
+  out.flush();
+  const bool written = static_cast<bool>(out) && output.commit(outputProblem);
   int status = kExitOk;
-  if (summary.readFailed) {
+  if (!opened) {
+    Complain("cannot read " + inputPath + ": " + inputProblem);
+    status = kExitFileFailure;
+  } else if (summary.readFailed) {
     Complain("cannot read " + inputPath + ": " + summary.readFailure);
     status = kExitFileFailure;
   }
-  if (!out) {
-    Complain("cannot write " + outputPath + ": the output could not be written whole");
+  if (!written) {
+    Complain("cannot write " + outputPath + ": the output could not be written whole" +
+             (outputProblem.empty() ? std::string() : " (" + outputProblem + ")"));
     status = kExitFileFailure;
   }
   return status;

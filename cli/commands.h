@@ -1,5 +1,5 @@
 #pragma once
-// The two commands of the headless front end and their exit codes.
+// The commands of the headless front end and their exit codes.
 
 #include <string>
 
@@ -16,6 +16,12 @@ int RunBatchCommand(const std::string& inputPath, const std::string& outputPath)
 // Opens a session file, runs "Select Driveshaft" and writes the quote into the
 // output folder, with the form and the filled selection sheet beside it.
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder);
+
+// Fills the form the form data file names (by the bare name of its /F, from
+// the data file's folder, else the program's own form) and writes the filled
+// sheet to outputPath, by default "KORVASH Selection Sheet.pdf" beside the
+// data file (outputPath empty).
+int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath);
 
 // "korvash-cli: <text>" on standard error.
 void Complain(const std::string& text);

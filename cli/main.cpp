@@ -10,9 +10,12 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvash-cli batch INPUT.csv OUTPUT.csv\n"
     "       korvash-cli quote JOB.dsd OUTDIR\n"
+    "       korvash-cli sheet FILE.fdf [OUT.pdf]\n"
     "\n"
     "batch  runs every case of a case file and writes one model designation per case\n"
-    "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n";
+    "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n"
+    "sheet  fills the form a form data file names and writes the filled selection sheet,\n"
+    "       by default \"KORVASH Selection Sheet.pdf\" beside FILE.fdf\n";
 
 }  // namespace
 
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);
   if (argc == 4 && command == "quote") return korvash::cli::RunQuoteCommand(argv[2], argv[3]);
+  if ((argc == 3 || argc == 4) && command == "sheet") {
+    return korvash::cli::RunSheetCommand(argv[2], argc == 4 ? argv[3] : "");
+  }
   std::fputs(kUsage, stderr);
   return korvash::cli::kExitUsage;
 }

@@ -10,6 +10,7 @@
 #include "core/files/fdf_writer.h"
 #include "core/files/quote_launch.h"
 #include "core/files/session_file.h"
+#include "core/files/whole_file.h"
 #include "core/front/job_start.h"
 #include "sheet/sheet_filler.h"
 
@@ -26,9 +27,14 @@ bool writeSheet(const fs::path& folder) {
   const fs::path copy = folder / kFormFileName;
   std::error_code error;
   if (!fs::equivalent(form, copy, error)) {
-    fs::copy_file(form, copy, fs::copy_options::overwrite_existing, error);
-    if (error) {
-      Complain("cannot copy the form " + form.string() + " to " + copy.string() + ": " + error.message());
+    // Read whole, then written whole: a reader of the copy (another run into
+    // the same folder) sees the old form or the new one, never a part, and a
+    // link planted at the copy's name is replaced, not written through.
+    std::string bytes;
+    std::string reason;
+    if (!ReadWholeFile(form.string(), kFormFileLimit, PathKind::UserChosen, bytes, reason) ||
+        !WriteWholeFile(copy.string(), bytes, PathKind::ProgramName, reason)) {
+      Complain("cannot copy the form " + form.string() + " to " + copy.string() + ": " + reason);
       return false;
     }
   }

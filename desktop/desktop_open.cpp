@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/files/whole_file.h"
 #include "core/job/services.h"
 #include "sheet/sheet_filler.h"
 
@@ -85,7 +86,11 @@ std::optional<fs::path> FindDesktopEntry(const std::string& id) {
 }
 
 std::string ExecLine(const fs::path& entry) {
-  std::ifstream in(entry);
+  // A desktop entry is a small text file; anything else is no entry.
+  std::string text;
+  std::string reason;
+  if (!ReadWholeFile(entry.string(), kSessionFileLimit, PathKind::UserChosen, text, reason)) return {};
+  std::istringstream in(text);
   std::string line;
   bool inMainGroup = false;
   while (std::getline(in, line)) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,13 +89,25 @@ std::optional<std::vector<std::string>> listFolder(const std::string& folder, Ke
   return names;
 }
 
-// Creates the file only when nothing of that name exists; closes and deletes
-// it again. errno tells why it failed.
-bool createAndDelete(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+// Closes the probe file and deletes it, but only while its name still is the
+// file this program created: never a file someone else put there meanwhile.
+void closeAndDeleteOwn(int fd, const std::string& path) {
+  struct stat created {};
+  const bool known = ::fstat(fd, &created) == 0;
   ::close(fd);
-  ::unlink(path.c_str());
+  struct stat now {};
+  if (known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
+    ::unlink(path.c_str());
+  }
+}
+
+// Creates the file only when nothing of that name exists (a link planted
+// there is not followed), then closes and deletes it. errno tells why it
+// failed.
+bool createAndDelete(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  closeAndDeleteOwn(fd, path);
   return true;
 }
 
@@ -180,11 +193,11 @@ std::optional<std::vector<std::string>> ListFiles(const std::string& folder, con
 bool ProbeWritable(const std::string& folder) {
   if (createAndDelete(JoinFolder(folder, kDriveProbeName))) return true;
   if (errno != EEXIST) return false;
+  // mkstemp creates with O_EXCL too; its name is the probe's own.
   std::string unique = JoinFolder(folder, std::string(kDriveProbeName) + ".XXXXXX");
   const int fd = ::mkstemp(unique.data());
   if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(unique.c_str());
+  closeAndDeleteOwn(fd, unique);
   return true;
 }
 

@@ -201,7 +201,8 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
 }
 
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
-                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind) {
+                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
+                     const std::string& fallbackForm) {
   if (unknownFields) unknownFields->clear();
   if (Missing(fdfPath)) {
     error = "form data file not found: " + fdfPath;
@@ -222,7 +223,9 @@ FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPat
     error = fdfPath + ": the form data file names no form";
     return FillStatus::DataFileUnreadable;
   }
-  const fs::path formPath = fs::path(fdfPath).parent_path() / formName;
+  fs::path formPath = fs::path(fdfPath).parent_path() / formName;
+  // A data file of an older installation may lie where its form does not.
+  if (Missing(formPath.string()) && !fallbackForm.empty()) formPath = fallbackForm;
   if (Missing(formPath.string())) {
     error = "form not found: " + formPath.string();
     return FillStatus::FormMissing;

@@ -36,8 +36,10 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
 // The same, telling which step failed. dataKind says how the form data file
 // and the form beside it are read, sheetKind how the sheet is written: at the
 // program's own names a link is refused or replaced, never followed.
+// fallbackForm (when given) is the form used when the data file's folder has
+// none of the name it gives.
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
                      std::vector<std::string>* unknownFields = nullptr, PathKind dataKind = PathKind::ProgramName,
-                     PathKind sheetKind = PathKind::ProgramName);
+                     PathKind sheetKind = PathKind::ProgramName, const std::string& fallbackForm = {});
 
 }  // namespace korvash

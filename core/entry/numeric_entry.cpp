@@ -1,6 +1,6 @@
 #include "core/entry/numeric_entry.h"
 
-#include <fstream>
+#include "core/files/whole_file.h"
 
 namespace korvash {
 namespace {
@@ -36,19 +36,12 @@ bool isKeywayCharacter(int16_t c) {
 void CheckDecimalMarker(Session& session, Services& services) {
   const std::string path = programFile(services, "temp.txt");
   std::string line;
-  bool probed = false;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "5,000\r\n";
-    out.close();
-    if (out) {
-      std::ifstream in(path, std::ios::binary);
-      if (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        probed = true;
-      }
-    }
-  }
+  std::string reason;
+  // A link planted at the probe's name is replaced, never written through.
+  bool probed = WriteWholeFile(path, "5,000\r\n", PathKind::ProgramName, reason) &&
+                ReadWholeFile(path, kTextLineLimit, PathKind::ProgramName, line, reason);
+  if (probed) line = line.substr(0, line.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   const LocaleMarkers markers = services.localeMarkers();
   const auto value = probed ? LocaleToNumber(line, markers) : std::nullopt;
   if (value) {

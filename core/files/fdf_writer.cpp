@@ -1,16 +1,12 @@
 #include "core/files/fdf_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "core/catalogue/tube_catalogue.h"
 #include "core/files/quote_launch.h"
+#include "core/files/whole_file.h"
 #include "core/text/numbers.h"
 #include "core/text/windows1252.h"
 
@@ -249,32 +245,6 @@ void writeNotes(FdfBuilder& fdf, const SelectionState& state) {
   fdf.field(last, "Note5");
 }
 
-// Writes the bytes to the path, creating or truncating it. On failure the
-// reason is the system's description of what went wrong.
-bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = std::generic_category().message(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = std::generic_category().message(errno);
-      ::close(fd);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    reason = std::generic_category().message(errno);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string LeftDotRight(double ldrValue, int16_t DecPlc) {
@@ -364,7 +334,7 @@ bool WriteFDFFile(const Session& session, const SelectionState& state, Services&
   const std::string path = programFile(services, kQuoteFileName);
   const std::string bytes = FDFText(session, state, services);
   std::string reason;
-  if (writeWholeFile(path, bytes, reason)) return true;
+  if (WriteWholeFile(path, bytes, PathKind::ProgramName, reason)) return true;
   services.showMessage("The quote file " + path + " could not be written: " + reason + ".", Buttons::Ok, Icon::Warning);
   return false;
 }

@@ -1,14 +1,10 @@
 #include "core/files/session_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <system_error>
 #include <variant>
 
+#include "core/files/whole_file.h"
 #include "core/text/windows1252.h"
 
 namespace korvash {
@@ -77,7 +73,8 @@ std::string textFromLine(std::string_view line) {
   return text;
 }
 
-std::string quoted(std::string_view line) { return "\"" + std::string(line) + "\""; }
+// A bad line in a message: short, its control bytes shown escaped.
+std::string quoted(std::string_view line) { return QuoteLine(line); }
 
 // Converts one line into the copy; gives the reason when it cannot.
 std::optional<std::string> readField(Session& into, const Field& field, std::string_view line,
@@ -120,72 +117,6 @@ std::optional<std::string> readField(Session& into, const Field& field, std::str
       field.ref);
 }
 
-std::string systemReason(int error) { return std::generic_category().message(error); }
-
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the bytes beside the target and renames them over it once they are
-// complete and on disk; a failure leaves the target untouched.
-bool replaceFile(const std::string& target, const std::string& bytes, std::string& reason) {
-  const std::string temporary = target + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = systemReason(errno);
-    return false;
-  }
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    reason = systemReason(error);
-  }
-  return ok;
-}
-
-// The start of a file: enough bytes to hold its first 32 lines.
-bool readSessionBytes(const std::string& path, std::string& bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = systemReason(errno);
-    return false;
-  }
-  char buffer[65536];
-  long lineEnds = 0;
-  while (lineEnds < kSessionLines) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = systemReason(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    lineEnds += std::count(buffer, buffer + n, '\n');
-  }
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::string SessionSavePath(const std::string& chosenPath) {
@@ -226,6 +157,10 @@ std::optional<Session> ParseSession(std::string_view text, const Session& base, 
     std::string_view content = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
     pos = end == std::string_view::npos ? text.size() : end + 1;
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    if (content.size() > kTextLineLimit) {
+      error = {line, "line " + std::to_string(line) + " is longer than " + LimitText(kTextLineLimit)};
+      return std::nullopt;
+    }
     if (auto reason = readField(copy, kFields[static_cast<size_t>(line - 1)], content, markers)) {
       error = {line, "line " + std::to_string(line) + ": " + *reason};
       return std::nullopt;
@@ -237,7 +172,8 @@ std::optional<Session> ParseSession(std::string_view text, const Session& base, 
 bool SaveSession(const Session& session, const std::string& chosenPath, Services& services) {
   const std::string path = SessionSavePath(chosenPath);
   std::string reason;
-  if (replaceFile(path, SessionText(session, services.localeMarkers()), reason)) return true;
+  // The path the user picked: a link of theirs is followed to their file.
+  if (WriteWholeFile(path, SessionText(session, services.localeMarkers()), PathKind::UserChosen, reason)) return true;
   services.showMessage("The session file " + path + " could not be saved: " + reason +
                            ". Any earlier file of that name is unchanged.",
                        Buttons::Ok, Icon::Warning, "Save Current Session");
@@ -247,7 +183,7 @@ bool SaveSession(const Session& session, const std::string& chosenPath, Services
 bool OpenSession(Session& session, const std::string& path, Services& services) {
   std::string bytes;
   std::string reason;
-  if (readSessionBytes(path, bytes, reason)) {
+  if (ReadWholeFile(path, kSessionFileLimit, PathKind::UserChosen, bytes, reason)) {
     SessionReadError error;
     if (auto restored = ParseSession(bytes, session, services.localeMarkers(), error)) {
       session = std::move(*restored);

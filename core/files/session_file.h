@@ -29,7 +29,8 @@ struct SessionReadError {
   std::string reason;
 };
 
-// Reads the first 32 lines of a file's text (anything after them is ignored)
+// Reads the first 32 lines of a file's text (anything after them is ignored;
+// a line longer than 64 KB is refused)
 // over a copy of base. Nothing when a line is missing or cannot be converted;
 // error then names the line.
 std::optional<Session> ParseSession(std::string_view text, const Session& base, const LocaleMarkers& markers,
@@ -41,7 +42,8 @@ std::optional<Session> ParseSession(std::string_view text, const Session& base, 
 // user (file and reason) and gives false.
 bool SaveSession(const Session& session, const std::string& chosenPath, Services& services);
 
-// Reads the file at path (no extension added). Only a whole, valid file
+// Reads the file at path (no extension added; at most 1 MB, a regular file
+// only, read once as a snapshot). Only a whole, valid file
 // replaces the job's 32 saved fields; otherwise the job is left as it was, the
 // user is told which file and what failed, and the result is false.
 bool OpenSession(Session& session, const std::string& path, Services& services);

@@ -1,26 +1,21 @@
 #include "core/files/user_data.h"
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
+
+#include "core/files/whole_file.h"
 
 namespace korvash {
 namespace {
 
 // The file's lines: each ends at a line feed (a carriage return before it is
 // dropped); text after the last line feed is a last line. Nothing when the
-// file cannot be opened or read.
+// file cannot be opened or read, is not a regular file (a link at the name
+// included) or is larger than any the program writes: then it is made afresh.
 std::optional<std::vector<std::string>> readLines(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream whole;
-  whole << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  const std::string text = whole.str();
+  std::string text;
+  std::string reason;
+  if (!ReadWholeFile(path, kSessionFileLimit, PathKind::ProgramName, text, reason)) return std::nullopt;
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -37,16 +32,15 @@ std::optional<std::vector<std::string>> readLines(const std::string& path) {
 // One item per line, CRLF. A line break inside an item becomes a space, so a
 // name can never shift the location into the phone number's line.
 bool writeLines(const std::string& path, const std::vector<std::string>& items) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  std::string text;
   for (std::string item : items) {
     for (char& c : item) {
       if (c == '\r' || c == '\n') c = ' ';
     }
-    out << item << "\r\n";
+    text += item + "\r\n";
   }
-  out.close();
-  return static_cast<bool>(out);
+  std::string reason;
+  return WriteWholeFile(path, text, PathKind::ProgramName, reason);
 }
 
 void tellUnavailable(Services& services, const std::string& path) {

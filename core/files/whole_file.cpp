@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <istream>
 #include <system_error>
 
@@ -119,13 +120,17 @@ int openForReading(const std::string& path, PathKind kind, std::string& reason) 
 
 }  // namespace
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason) {
-  std::string target = path;
-  if (kind == PathKind::UserChosen && !resolveUserPath(path, target, reason)) return false;
-  const auto [folder, name] = splitPath(target);
+WholeFileWriter::~WholeFileWriter() { discard(); }
+
+bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& reason) {
+  discard();
+  target_ = path;
+  if (kind == PathKind::UserChosen && !resolveUserPath(path, target_, reason)) return false;
+  const std::string folder = splitPath(target_).first;
+  const std::string name = splitPath(target_).second;
 
   struct stat existing {};
-  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  const bool exists = ::lstat(target_.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     reason = systemReason(EISDIR);
     return false;
@@ -135,46 +140,110 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind ki
     reason = kNotRegular;
     return false;
   }
-  const bool keepMode = exists && S_ISREG(existing.st_mode);
-
-  std::string temporary;
-  const int fd = createTemporary(folder, name, temporary);
-  if (fd < 0) {
+  fd_ = createTemporary(folder, name, temporary_);
+  if (fd_ < 0) {
     reason = systemReason(errno);
+    return false;
+  }
+  error_ = 0;
+  setp(buffer_, buffer_ + sizeof buffer_);
+  if (exists && S_ISREG(existing.st_mode)) {
+    if (::fchmod(fd_, existing.st_mode & 07777) != 0) {
+      reason = systemReason(errno);
+      discard();
+      return false;
+    }
+    // The owner of a file replaced by someone else (root) stays its owner;
+    // where that is not allowed the file simply becomes the writer's.
+    if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd_, existing.st_uid, existing.st_gid);
+    }
+  }
+  return true;
+}
+
+bool WholeFileWriter::flushBuffer() {
+  if (fd_ < 0 || error_ != 0) return false;
+  if (!writeAll(fd_, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())))) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return true;
+}
+
+WholeFileWriter::int_type WholeFileWriter::overflow(int_type c) {
+  if (!flushBuffer()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+std::streamsize WholeFileWriter::xsputn(const char* data, std::streamsize count) {
+  if (fd_ < 0 || error_ != 0) return 0;
+  if (count <= epptr() - pptr()) {
+    std::copy(data, data + count, pptr());
+    pbump(static_cast<int>(count));
+    return count;
+  }
+  if (!flushBuffer()) return 0;
+  if (!writeAll(fd_, std::string_view(data, static_cast<size_t>(count)))) {
+    error_ = errno != 0 ? errno : EIO;
+    return 0;
+  }
+  return count;
+}
+
+int WholeFileWriter::sync() { return flushBuffer() ? 0 : -1; }
+
+bool WholeFileWriter::commit(std::string& reason) {
+  if (fd_ < 0) {
+    reason = systemReason(EBADF);
     return false;
   }
   // Each step runs only while the ones before it succeeded; the first
   // failure's reason is the one reported.
-  bool ok = true;
-  int error = 0;
-  const auto step = [&](auto action) {
-    if (ok && !action()) {
-      ok = false;
-      error = errno;
-    }
-  };
-  if (keepMode) {
-    step([&] { return ::fchmod(fd, existing.st_mode & 07777) == 0; });
-    // The owner of a file replaced by someone else (root) stays its owner;
-    // where that is not allowed the file simply becomes the writer's.
-    if (ok && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-      [[maybe_unused]] const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
-    }
-  }
-  step([&] { return writeAll(fd, bytes); });
-  step([&] { return ::fsync(fd) == 0; });
-  if (::close(fd) != 0 && ok) {
+  bool ok = flushBuffer();
+  int error = error_;
+  if (ok && ::fsync(fd_) != 0) {
     ok = false;
     error = errno;
   }
-  step([&] { return ::rename(temporary.c_str(), target.c_str()) == 0; });
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  fd_ = -1;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
-    ::unlink(temporary.c_str());
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
     reason = systemReason(error);
     return false;
   }
-  syncFolder(folder);
+  temporary_.clear();
+  syncFolder(splitPath(target_).first);
   return true;
+}
+
+void WholeFileWriter::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  setp(nullptr, nullptr);
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason) {
+  WholeFileWriter writer;
+  if (!writer.open(path, kind, reason)) return false;
+  writer.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return writer.commit(reason);
 }
 
 bool ReadWholeFile(const std::string& path, size_t limit, PathKind kind, std::string& bytes, std::string& reason) {
@@ -252,6 +321,24 @@ FileReadBuffer::int_type FileReadBuffer::underflow() {
     setg(buffer_, buffer_, buffer_ + n);
     return traits_type::to_int_type(*gptr());
   }
+}
+
+FileReadBuffer::pos_type FileReadBuffer::seekoff(off_type offset, std::ios_base::seekdir way,
+                                                std::ios_base::openmode) {
+  if (fd_ < 0) return pos_type(off_type(-1));
+  if (way == std::ios_base::cur) {
+    // The file offset is past what is still buffered.
+    offset -= egptr() - gptr();
+  }
+  const int whence = way == std::ios_base::beg ? SEEK_SET : way == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+  const off_t at = ::lseek(fd_, offset, whence);
+  if (at < 0) return pos_type(off_type(-1));
+  setg(buffer_, buffer_, buffer_);
+  return pos_type(at);
+}
+
+FileReadBuffer::pos_type FileReadBuffer::seekpos(pos_type position, std::ios_base::openmode which) {
+  return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
 bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {

@@ -42,6 +42,39 @@ inline constexpr size_t kTextLineLimit = size_t{64} << 10;     // one line of an
 // system's words, or what was refused) on failure.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason);
 
+// The same writer for output too long to hold in memory (the batch
+// harness's): open() resolves the target and creates the temporary file,
+// the stream writes into it, commit() flushes it to disk and renames it over
+// the target. Destroyed or discarded without commit, it removes the temporary
+// file and leaves the target as it was.
+class WholeFileWriter : public std::streambuf {
+ public:
+  WholeFileWriter() = default;
+  ~WholeFileWriter() override;
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+  bool open(const std::string& path, PathKind kind, std::string& reason);
+  bool commit(std::string& reason);
+  void discard();
+  // The file that commit() replaces, its user link resolved.
+  const std::string& target() const { return target_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  bool flushBuffer();
+
+  int fd_ = -1;
+  int error_ = 0;  // the first write failure
+  std::string target_;
+  std::string temporary_;
+  char buffer_[65536];
+};
+
 // Reads the whole file at path into bytes, at most limit bytes. false and the
 // reason on failure; bytes is then empty.
 bool ReadWholeFile(const std::string& path, size_t limit, PathKind kind, std::string& bytes, std::string& reason);
@@ -65,6 +98,10 @@ class FileReadBuffer : public std::streambuf {
 
  protected:
   int_type underflow() override;
+  // Rewinding (the batch harness reads its input twice) moves the file
+  // offset; positions count from the start of the file.
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
  private:
   int fd_ = -1;

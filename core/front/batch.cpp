@@ -1,15 +1,13 @@
 #include "core/front/batch.h"
 
 #include <array>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cmath>
 
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
 #include "core/engine/sizing.h"
 #include "core/entry/numeric_entry.h"
+#include "core/files/whole_file.h"
 
 namespace korvash {
 namespace {
@@ -18,31 +16,38 @@ constexpr std::array<const char*, 6> kColumns = {"motor power", "motor speed", "
                                                  "fan blades",  "fan speed",   "service factor"};
 constexpr size_t kBladesCell = 3;
 
-std::string systemReason(int error) { return std::generic_category().message(error != 0 ? error : EIO); }
-
 std::string cellReason(size_t cell, const std::string& what) {
   return "cell " + std::to_string(cell) + " (" + kColumns[cell] + ") " + what;
 }
 
 }  // namespace
 
-CaseReader::CaseReader(std::istream& in, Services& services) : in_(in), services_(services) {}
+CaseReader::CaseReader(std::istream& in, Services& services, bool showMessages)
+    : in_(in), services_(services), showMessages_(showMessages) {}
 
 void CaseReader::fail(std::string reason) {
   failed_ = true;
   failure_ = std::move(reason);
-  services_.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
+  if (showMessages_) services_.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
 }
 
 std::optional<BatchCase> CaseReader::next() {
   while (!failed_) {
-    if (!std::getline(in_, line_)) {
+    bool tooLong = false;
+    if (!ReadBoundedLine(in_, line_, kTextLineLimit, tooLong)) {
       if (in_.bad()) fail("the file could not be read after line " + std::to_string(lineNumber_));
       return std::nullopt;
     }
     ++lineNumber_;
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (!CheckNumber(line_.substr(0, 1), false, services_)) continue;
+    if (tooLong) {
+      fail("line " + std::to_string(lineNumber_) + " is longer than " + LimitText(kTextLineLimit));
+      return std::nullopt;
+    }
+    // The whole-number check of the first character; its comma hint belongs
+    // to the read phase only.
+    const bool startsCase = showMessages_ ? CheckNumber(line_.substr(0, 1), false, services_)
+                                          : !line_.empty() && ((line_[0] >= '0' && line_[0] <= '9') || line_[0] == '+');
+    if (!startsCase) continue;
 
     BatchCase batchCase;
     batchCase.line = lineNumber_;
@@ -76,13 +81,23 @@ std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& sessio
   }
   const auto blades = ToInt16(values[kBladesCell]);
   if (!blades) return cellReason(kBladesCell, "is out of range");
+  // Speeds far apart overflow the ratio (1785 over 1e-320 is infinite) or
+  // round it to 0: the run would refuse the case and leave the previous
+  // case's results standing.
+  const double ratio = values[1] / values[4];
+  if (!std::isfinite(ratio) || !(ratio > 0)) {
+    std::string value = batchCase.cells[4];
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of(' ') + 1);
+    return cellReason(4, QuoteLine(value) + " gives a motor to fan speed ratio out of range");
+  }
 
   session.MotorHP = values[0];
   session.MotorSpeed = values[1];
   session.DBSE = values[2];
   session.FanBlades = *blades;
   session.FanSpeed = values[4];
-  session.Ratio = session.MotorSpeed / session.FanSpeed;
+  session.Ratio = ratio;
   session.ServiceFactor = values[5];
   return std::nullopt;
 }
@@ -96,20 +111,38 @@ std::string CaseResultLine(const Session& session, SelectionState& state) {
   return state.ModelPrefix + size + sMedLongX(state, session.TubeIndex, session.DBSE, session.MotorSpeed, material);
 }
 
-BatchSummary RunBatch(std::istream& in, std::ostream& out, Session& session, SelectionState& state,
-                      Services& services, const std::string& poText, const std::string& phoneText,
-                      std::optional<long> caseLimit) {
+BatchSummary CheckCases(std::istream& in, Services& services, std::optional<long> caseLimit) {
+  CaseReader reader(in, services);
+  BatchSummary plan;
+  while (!caseLimit || plan.cases < *caseLimit) {
+    if (!reader.next()) break;
+    ++plan.cases;
+  }
+  if (caseLimit && plan.cases == *caseLimit) plan.limitReached = reader.next().has_value();
+  plan.readFailed = reader.failed();
+  plan.readFailure = reader.failure();
+  return plan;
+}
+
+BatchSummary RunCases(std::istream& in, std::ostream& out, const BatchSummary& plan, Session& session,
+                      SelectionState& state, Services& services, const std::string& poText,
+                      const std::string& phoneText) {
   state.SkipOutput = true;
   const LocaleMarkers markers = services.localeMarkers();
-  CaseReader reader(in, services);
-  BatchSummary summary;
-  while (out) {
-    if (caseLimit && summary.cases >= *caseLimit) {
-      summary.limitReached = reader.next().has_value();
+  BatchSummary summary = plan;
+  summary.cases = 0;
+  in.clear();
+  in.seekg(0);
+  CaseReader reader(in, services, false);
+  while (out && summary.cases < plan.cases) {
+    const auto batchCase = reader.next();
+    if (!batchCase) {
+      // The file was cut or changed between the two readings.
+      if (!summary.readFailed) services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
+      summary.readFailed = true;
+      summary.readFailure = "the file changed while it was read";
       break;
     }
-    const auto batchCase = reader.next();
-    if (!batchCase) break;
     ++summary.cases;
     if (const auto reason = ApplyCase(*batchCase, session, markers)) {
       ++summary.invalidCases;
@@ -119,38 +152,48 @@ BatchSummary RunBatch(std::istream& in, std::ostream& out, Session& session, Sel
     RunSelection(session, state, services, poText, phoneText);
     out << CaseResultLine(session, state) << "\r\n";
   }
-  summary.readFailed = reader.failed();
-  summary.readFailure = reader.failure();
   return summary;
+}
+
+BatchSummary RunBatch(std::istream& in, std::ostream& out, Session& session, SelectionState& state,
+                      Services& services, const std::string& poText, const std::string& phoneText,
+                      std::optional<long> caseLimit) {
+  const BatchSummary plan = CheckCases(in, services, caseLimit);
+  return RunCases(in, out, plan, session, state, services, poText, phoneText);
 }
 
 BatchSummary RunProgramTesting(Session& session, SelectionState& state, Services& services,
                                const std::string& poText, const std::string& phoneText) {
   const std::string inputPath = programFile(services, kBatchInputName);
   const std::string outputPath = programFile(services, kBatchOutputName);
-  std::ifstream in;
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(inputPath, ignored)) in.open(inputPath, std::ios::binary);
-  BatchSummary summary;
-  const bool opened = in.is_open() && in.good();
-  if (!opened) {
+
+  // The read phase: the whole input is read and checked before the output
+  // is touched.
+  FileReadBuffer input;
+  std::istream in(&input);
+  std::string reason;
+  const bool opened = input.open(inputPath, PathKind::UserChosen, reason);
+  BatchSummary plan;
+  if (opened) {
+    plan = CheckCases(in, services, kDesktopCaseRows);
+  } else {
     services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
-    summary.readFailed = true;
-    summary.readFailure = "the file could not be opened";
+    plan.readFailed = true;
+    plan.readFailure = "the file could not be opened: " + reason;
   }
 
-  errno = 0;
-  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    services.showMessage("The file " + outputPath + " could not be written: " + systemReason(errno) + ".",
-                         Buttons::Ok, Icon::Warning);
-    return summary;
+  // The run phase, into a temporary file that replaces the output at the end.
+  WholeFileWriter output;
+  if (!output.open(outputPath, PathKind::ProgramName, reason)) {
+    services.showMessage("The file " + outputPath + " could not be written: " + reason + ".", Buttons::Ok,
+                         Icon::Warning);
+    return plan;
   }
-  if (!opened) return summary;
-
-  summary = RunBatch(in, out, session, state, services, poText, phoneText, kDesktopCaseRows);
-  out.close();
-  if (!out) {
+  std::ostream out(&output);
+  BatchSummary summary = plan;
+  if (opened) summary = RunCases(in, out, plan, session, state, services, poText, phoneText);
+  out.flush();
+  if (!out || !output.commit(reason)) {
     services.showMessage("The file " + outputPath + " could not be written whole.", Buttons::Ok, Icon::Warning);
   }
   if (summary.limitReached) {

@@ -1,9 +1,11 @@
 #pragma once
 // The batch test harness: selection cases from a comma-separated file, one
 // model designation per case. One piece of code serves the headless front end
-// and the desktop's hidden test command: cases stream from input to output, so
-// any number of them runs in constant memory, and the desktop can cap the count
-// at the size of its table.
+// and the desktop's hidden test command. It reads in two passes, each in
+// constant memory: the read phase reads and checks every line (its messages
+// come then), and only then is the output created and the cases run, so an
+// output that is the input loses nothing. The desktop can cap the count at the
+// size of its table.
 
 #include <istream>
 #include <optional>
@@ -34,10 +36,13 @@ struct BatchCase {
 // comma ending one cell, so text after the last comma is not a cell.
 class CaseReader {
  public:
-  CaseReader(std::istream& in, Services& services);
+  // showMessages false: the run phase's second reading, which repeats no
+  // message of the first.
+  CaseReader(std::istream& in, Services& services, bool showMessages = true);
 
   // The next case, or nothing at the end of the input. A line with a ninth
-  // cell, or input that cannot be read, is a read failure: the harness's
+  // cell, a line longer than 64 KB (nothing more of it is read), or input
+  // that cannot be read, is a read failure: the harness's
   // message is shown, the failing line's case is still given with the eight
   // cells it got, and nothing after it is read.
   std::optional<BatchCase> next();
@@ -51,6 +56,7 @@ class CaseReader {
 
   std::istream& in_;
   Services& services_;
+  bool showMessages_;
   std::string line_;
   long lineNumber_ = 0;
   bool failed_ = false;
@@ -61,7 +67,8 @@ class CaseReader {
 // fan speed (with the ratio that follows from it) and service factor, each read
 // by locale conversion. A case that cannot be run changes nothing and gives its
 // reason, naming the cell: a cell missing or not a number, a power, speed, span
-// or fan speed not above 0, a blade count beyond 16 bits.
+// or fan speed not above 0, a blade count beyond 16 bits, speeds whose ratio
+// is out of range (the fan speed's value named).
 std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& session, const LocaleMarkers& markers);
 
 // The model designation of the selection just run: the series' model prefix,
@@ -77,7 +84,18 @@ struct BatchSummary {
   bool limitReached = false; // more cases followed the case limit and were not read
 };
 
-// Runs every case of in, in order, with SkipOutput set, and writes one line per
+// The read phase: reads every line of in (at most caseLimit cases, and
+// whether one more follows), showing the comma hint and the read-failure
+// message; gives the number of cases to run and any read failure.
+BatchSummary CheckCases(std::istream& in, Services& services, std::optional<long> caseLimit);
+
+// The run phase: rewinds in and runs the plan's cases into out, showing no
+// read message again (unless the input changed between the two readings).
+BatchSummary RunCases(std::istream& in, std::ostream& out, const BatchSummary& plan, Session& session,
+                      SelectionState& state, Services& services, const std::string& poText,
+                      const std::string& phoneText);
+
+// Both phases over a seekable stream. Runs every case of in, in order, with SkipOutput set, and writes one line per
 // case to out, CRLF: the model designation, or "Invalid case: " and the reason
 // for a case that cannot be run. Fields not in a case carry over from the
 // previous one. poText and phoneText are the texts the hidden-mode codes are
@@ -88,9 +106,10 @@ BatchSummary RunBatch(std::istream& in, std::ostream& out, Session& session, Sel
 
 // The desktop's hidden test command: the cases of "Program Testing.csv" in the
 // program folder, at most as many as the desktop's table holds, into "Program
-// Testing Output.csv" beside it. An input that cannot be opened shows the
-// harness's message and leaves an empty output; an output that cannot be
-// written, and cases beyond the table, are reported.
+// Testing Output.csv" beside it, which is replaced whole at the end (a link
+// there is replaced, not followed). An input that cannot be opened (or is not
+// a regular file) shows the harness's message and leaves an empty output; an
+// output that cannot be written, and cases beyond the table, are reported.
 BatchSummary RunProgramTesting(Session& session, SelectionState& state, Services& services,
                                const std::string& poText, const std::string& phoneText);
 

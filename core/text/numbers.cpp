@@ -66,11 +66,8 @@ std::string replaceMarker(std::string text, std::string_view marker) {
 double PrefixToNumber(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size() && text[pos] == ' ') ++pos;
+  // A shaft size has no sign: "-2.5 in" is a misfit, not a negative bore.
   std::string plain;
-  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-    if (text[pos] == '-') plain += '-';
-    ++pos;
-  }
   bool digits = false;
   bool point = false;
   for (; pos < text.size(); ++pos) {
@@ -87,9 +84,7 @@ double PrefixToNumber(std::string_view text) {
   }
   if (!digits) return 0;
   if (plain.back() == '.') plain.pop_back();
-  if (plain.front() == '.' || (plain.size() > 1 && plain[0] == '-' && plain[1] == '.')) {
-    plain.insert(plain.front() == '-' ? 1 : 0, "0");
-  }
+  if (plain.front() == '.') plain.insert(0, "0");
   // A prefix too long for a double reads as 0 rather than as inf.
   return parsePlain(plain).value_or(0.0);
 }

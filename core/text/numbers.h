@@ -20,9 +20,10 @@ struct LocaleMarkers {
 inline const LocaleMarkers kPeriodLocale{".", ","};
 inline const LocaleMarkers kCommaLocale{",", "."};
 
-// Leading number of a text: skips leading spaces, reads an optional sign,
-// digits and one period, stops at the first character that does not fit and
-// gives 0 when there are no digits. Never fails ("2.125 in" -> 2.125).
+// Leading number of a text: skips leading spaces, reads digits and one
+// period, stops at the first character that does not fit and gives 0 when
+// there are no digits. A sign does not fit ("-2.5 in" and "+2.5 in" give 0).
+// Never fails ("2.125 in" -> 2.125).
 double PrefixToNumber(std::string_view text);
 
 // Reads a whole text as a number in the given locale: spaces around it are

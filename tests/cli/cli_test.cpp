@@ -1,6 +1,7 @@
 // korvash-cli run as a process on small fixtures.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,10 +142,11 @@ TEST(CliBatch, WritesOneLinePerCaseAndMessagesToStandardError) {
   EXPECT_EQ(test::readFile(folder.file("out.csv")),
             crlf({"TQ67 275L", "TQ67 275M", "TQ67 275X", "TQ60 275-C.F.", "C.F.275X", "C.F.9900",
                   "Invalid case: cell 4 (fan speed) is not above 0"}));
+  // The comma hint belongs to the read phase, before any case runs.
   EXPECT_EQ(r.err,
+            "KORVASH: Please use a . instead of a ,\n"
             "Power Limit: Contact Tervane Gear Company directly for this application.\n"
-            "Tube Limit: Contact Tervane Gear Company directly for this application.\n"
-            "KORVASH: Please use a . instead of a ,\n");
+            "Tube Limit: Contact Tervane Gear Company directly for this application.\n");
   EXPECT_TRUE(r.out.empty());
 }
 
@@ -175,7 +177,7 @@ TEST(CliBatch, OutputThatCannotBeCreatedExitsWith1) {
   fs::create_directory(folder.file("out.csv"));
   const Result r = runCli(folder, {"batch", fixture("cli_cases.csv").string(), "out.csv"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "korvash-cli: cannot write out.csv: Is a directory\n");
+  EXPECT_EQ(r.err, "KORVASH: Please use a . instead of a ,\nkorvash-cli: cannot write out.csv: Is a directory\n");
 }
 
 TEST(CliBatch, FolderAsInputIsAReadFailure) {
@@ -332,6 +334,122 @@ TEST(CliQuote, OutputFolderThatIsAFileExitsWith1) {
   const Result r = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.rfind("korvash-cli: cannot create out: ", 0), 0u) << r.err;
+}
+
+// The output is written only after the whole input was read, through a
+// temporary file that replaces it at the end: an output that is the input,
+// by name or through a link, loses no case.
+TEST(CliBatch, OutputThatIsTheInputGetsTheResults) {
+  test::TempFolder folder;
+  const std::string cases = "HP,RPM,\r\n100,1780,80,8,178,2,\r\n80,1480,80,8,148,2,\r\n";
+  test::writeFile(folder.file("cases.csv"), cases);
+  Result r = runCli(folder, {"batch", "cases.csv", "cases.csv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::readFile(folder.file("cases.csv")), crlf({"TQ67 275L", "TQ67 275M"}));
+
+  test::writeFile(folder.file("cases.csv"), cases);
+  fs::create_symlink("cases.csv", folder.file("out.csv"));
+  r = runCli(folder, {"batch", "cases.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(folder.file("out.csv")));
+  EXPECT_EQ(test::readFile(folder.file("cases.csv")), crlf({"TQ67 275L", "TQ67 275M"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);  // + cli.out, cli.err
+}
+
+// The read phase ends at a line longer than any case: nothing more of it is
+// read, the output holds the cases before it, the failure is reported.
+TEST(CliBatch, OverlongLineIsAReadFailure) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("in.csv"), "100,1780,80,8,178,2,\r\n" + std::string(70000, '9') + ",\r\n1,1,\r\n");
+  const Result r = runCli(folder, {"batch", "in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(test::readFile(folder.file("out.csv")), crlf({"TQ67 275L"}));
+  EXPECT_EQ(r.err,
+            "KORVASH: There was an error in reading/writing the files.  Files will close\n"
+            "korvash-cli: cannot read in.csv: line 2 is longer than 64 KB\n");
+}
+
+TEST(CliBatch, FifoAsInputIsRefusedAtOnce) {
+  test::TempFolder folder;
+  ASSERT_EQ(::mkfifo(folder.file("in.csv").c_str(), 0600), 0);
+  const Result r = runCli(folder, {"batch", "in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("korvash-cli: cannot read in.csv: it is not a regular file\n"), std::string::npos) << r.err;
+}
+
+// Links planted in the quote folder at the names the quote writes: each link
+// is replaced by the file, and what it pointed at is untouched.
+TEST(CliQuote, LinksAtTheFixedNamesAreReplacedNotWrittenThrough) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("quote"));
+  const std::vector<std::string> names = {"KORVASH.fdf", "KORVASH.pdf", "KORVASH Selection Sheet.pdf"};
+  for (const auto& name : names) {
+    test::writeFile(folder.file("victim " + name), "precious");
+    fs::create_symlink(folder.file("victim " + name), folder.file("quote") / name);
+  }
+  const Result r = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "quote"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const auto& name : names) {
+    EXPECT_EQ(test::readFile(folder.file("victim " + name)), "precious") << name;
+    EXPECT_FALSE(fs::is_symlink(folder.file("quote") / name)) << name;
+    EXPECT_GT(fs::file_size(folder.file("quote") / name), 1000u) << name;
+  }
+  EXPECT_EQ(formValues(folder.file("quote/KORVASH Selection Sheet.pdf"))["PartNum"], "TQ67 275L");
+}
+
+// korvash-cli sheet: the form from the data file's folder by the bare name
+// of its /F, else the program's own form; the sheet beside the data file or
+// where asked.
+TEST(CliSheet, FillsTheFormTheDataFileNames) {
+  test::TempFolder folder;
+  const std::string fdf = test::readFile(fixture("sheet/quote_inch.fdf"));
+  ASSERT_NE(fdf.find("/F (KORVASH.pdf)"), std::string::npos);
+  fs::create_directory(folder.file("a"));
+  test::writeFile(folder.file("a/KORVASH.fdf"), fdf);
+
+  // No form beside it: the program's own.
+  Result r = runCli(folder, {"sheet", "a/KORVASH.fdf"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(formValues(folder.file("a/KORVASH Selection Sheet.pdf"))["PartNum"], "TQ67 425L");
+
+  // A Windows path in /F of an older installation counts by its bare name.
+  std::string windows = fdf;
+  windows.replace(windows.find("/F (KORVASH.pdf)"), 16, "/F (C:\\\\Program Files\\\\KORVASH\\\\KORVASH.pdf)");
+  test::writeFile(folder.file("a/old.fdf"), windows);
+  r = runCli(folder, {"sheet", "a/old.fdf", "out.pdf"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(formValues(folder.file("out.pdf"))["PartNum"], "TQ67 425L");
+}
+
+TEST(CliSheet, FailuresExitWith1AndAMessage) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("bad.fdf"), "not a form data file");
+  // /F with a folder: the form is looked for by its bare name, in the data
+  // file's folder only; one that is no PDF is an error, not a read elsewhere.
+  std::string fdf = test::readFile(fixture("sheet/quote_inch.fdf"));
+  fdf.replace(fdf.find("/F (KORVASH.pdf)"), 16, "/F (../elsewhere/Form.pdf)");
+  test::writeFile(folder.file("job.fdf"), fdf);
+  test::writeFile(folder.file("Form.pdf"), "not a PDF");
+  fs::create_directory(folder.file("dir.pdf"));
+  const struct {
+    std::vector<std::string> args;
+    std::string start;
+    std::string holds;  // a part of the message
+  } rows[] = {
+      {{"sheet", "missing.fdf"}, "korvash-cli: cannot write ./KORVASH Selection Sheet.pdf: ", "missing.fdf"},
+      {{"sheet", "bad.fdf", "out.pdf"}, "korvash-cli: cannot write out.pdf: ", "bad.fdf"},
+      {{"sheet", "job.fdf", "out.pdf"}, "korvash-cli: cannot write out.pdf: ", "Form.pdf: "},
+      {{"sheet", fixture("sheet/quote_inch.fdf").string(), "dir.pdf"}, "korvash-cli: cannot write dir.pdf: ", ""},
+  };
+  for (const auto& row : rows) {
+    const Result r = runCli(folder, row.args);
+    EXPECT_EQ(r.exitCode, 1) << row.args[1];
+    EXPECT_EQ(r.err.rfind(row.start, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(row.holds), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("elsewhere"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(folder.file("out.pdf")));
 }
 
 }  // namespace

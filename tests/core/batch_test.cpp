@@ -180,6 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
                "Invalid case: cell 1 (motor speed) is not above 0\r\nInvalid case: cell 5 (service factor) is "
                "missing\r\nTQ67 275L\r\n",
                {}},
+        // Speeds whose ratio overflows: refused, naming the value, never the
+        // previous case's model again (nor an empty line when first).
+        RunRow{"OverflowingRatioIsAnInvalidCase",
+               "20,1785,60,8,1e-320,2,\r\n100,1780,80,8,178,2,\r\n20,1785,60,8,1e-320,2,\r\n",
+               "Invalid case: cell 4 (fan speed) \"1e-320\" gives a motor to fan speed ratio out of range\r\n"
+               "TQ67 275L\r\n"
+               "Invalid case: cell 4 (fan speed) \"1e-320\" gives a motor to fan speed ratio out of range\r\n",
+               {}},
+        // The read phase's messages come before the message of any run.
+        RunRow{"CommaHintBeforeTheRuns", "100,1780,230,8,178,2,\r\n,1\r\n", "C.F.9900\r\n",
+               {"KORVASH", "Tube Limit"}},
+        RunRow{"ReadFailureBeforeTheRuns", "100,1780,230,8,178,2,\r\n0,2,3,4,5,6,7,8,9,\r\n",
+               "C.F.9900\r\nInvalid case: cell 0 (motor power) is not above 0\r\n", {"KORVASH", "Tube Limit"}},
         RunRow{"NinthCellRunsTheCasesReadSoFar", "100,1780,80,8,178,2,\r\n80,1480,80,8,148,2,7,8,9,\r\n1,1,1,1,1,1,\r\n",
                "TQ67 275L\r\nTQ67 275M\r\n", {"KORVASH"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -296,6 +309,31 @@ INSTANTIATE_TEST_SUITE_P(
                           manyLines(301, "TQ67 275L"),
                           {"Only the first 301 cases of $/Program Testing.csv were run."}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop's test command: the output is created only after the input was
+// read, replaced whole at the end, and a link at its name is replaced, never
+// written through (not even when it points at the input).
+TEST(ProgramTesting, LinkAtTheOutputNameIsReplacedNotWrittenThrough) {
+  for (const char* linkTarget : {"Program Testing.csv", "victim.csv"}) {
+    test::TempFolder folder;
+    const std::string cases = "HP,\r\n100,1780,80,8,178,2,\r\n";
+    test::writeFile(folder.file("Program Testing.csv"), cases);
+    test::writeFile(folder.file("victim.csv"), "precious");
+    std::filesystem::create_symlink(linkTarget, folder.file("Program Testing Output.csv"));
+    Session session;
+    SelectionState state;
+    startJob(session, state);
+    ScriptedServices services(folder.str());
+
+    RunProgramTesting(session, state, services, "", "");
+
+    EXPECT_TRUE(services.messages.empty()) << services.messages[0].text;
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.file("Program Testing Output.csv"))) << linkTarget;
+    EXPECT_EQ(test::readFile(folder.file("Program Testing Output.csv")), "TQ67 275L\r\n") << linkTarget;
+    EXPECT_EQ(test::readFile(folder.file("Program Testing.csv")), cases) << linkTarget;
+    EXPECT_EQ(test::readFile(folder.file("victim.csv")), "precious") << linkTarget;
+  }
+}
 
 }  // namespace
 }  // namespace korvash

@@ -1,11 +1,15 @@
 // Faults of the files in the program folder, made by the shape of a path so
 // that they happen to root as well: a folder where a file must go, a regular
 // file where the program folder must be, a program folder that is missing, and
-// a file on a full disk (a link to /dev/full). Each file gives its message or
+// a file on a full disk (the process's file size limit, which holds for root
+// too; a link to /dev/full no longer works, since a link at the program's own
+// names is replaced, not written through). Each file gives its message or
 // its quiet recovery, and once the fault is gone the same records work again:
 // the program goes on.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -28,7 +32,7 @@ namespace fs = std::filesystem;
 
 enum class Shape {
   FileIsAFolder,    // a folder stands where the file must be written
-  FullDisk,         // the file is a link to /dev/full: it opens, every write fails
+  FullDisk,         // the file size limit is 1 byte: the file opens, writing it fails
   FolderIsAFile,    // a regular file stands where the program folder must be
   FolderIsMissing,  // the program folder does not exist
 };
@@ -43,6 +47,22 @@ void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
 std::string RowName(const ::testing::TestParamInfo<FaultRow>& info) { return info.param.name; }
 
+rlimit gUnlimited{};
+
+// A disk that takes one byte more: writes beyond it fail with EFBIG, and the
+// signal that would end the process is ignored.
+void FillTheDisk() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::getrlimit(RLIMIT_FSIZE, &gUnlimited);
+  rlimit full = gUnlimited;
+  full.rlim_cur = 1;
+  ::setrlimit(RLIMIT_FSIZE, &full);
+}
+
+void EmptyTheDisk() {
+  if (gUnlimited.rlim_max != 0) ::setrlimit(RLIMIT_FSIZE, &gUnlimited);
+}
+
 // Gives the program folder `folder` (inside `base`) the fault, on `file`.
 void MakeFault(Shape shape, const fs::path& folder, const fs::path& file) {
   switch (shape) {
@@ -50,7 +70,7 @@ void MakeFault(Shape shape, const fs::path& folder, const fs::path& file) {
       fs::create_directories(file);
       break;
     case Shape::FullDisk:
-      fs::create_symlink("/dev/full", file);
+      FillTheDisk();
       break;
     case Shape::FolderIsAFile:
       fs::remove_all(folder);
@@ -64,6 +84,7 @@ void MakeFault(Shape shape, const fs::path& folder, const fs::path& file) {
 
 // Takes the fault away again: an ordinary, writable program folder.
 void ClearFault(const fs::path& folder, const fs::path& file) {
+  EmptyTheDisk();
   if (!fs::is_directory(folder)) {
     fs::remove_all(folder);
     fs::create_directory(folder);
@@ -139,7 +160,7 @@ TEST_P(QuoteFault, ReportsOnceAndTheNextRunQuotes) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, QuoteFault,
                          ::testing::Values(FaultRow{"QuoteIsAFolder", Shape::FileIsAFolder, "Is a directory"},
-                                           FaultRow{"DiskFull", Shape::FullDisk, "No space left on device"},
+                                           FaultRow{"DiskFull", Shape::FullDisk, "File too large"},
                                            FaultRow{"ProgramFolderIsAFile", Shape::FolderIsAFile, "Not a directory"},
                                            FaultRow{"ProgramFolderMissing", Shape::FolderIsMissing,
                                                     "No such file or directory"}),
@@ -208,11 +229,11 @@ TEST_P(SessionSaveFault, OldFileStaysReadableAndALaterSaveReplacesIt) {
   const std::string path = folder.file("job.dsd").string();
   ASSERT_TRUE(SaveSession(OldJob(), path, services));
   const std::string oldBytes = test::readFile(path);
-  // The save writes the whole file beside the target first.
   const fs::path temporary = path + ".tmp";
   MakeFault(GetParam().shape, folder.path(), temporary);
 
   EXPECT_FALSE(SaveSession(NewJob(), path, services));
+  EmptyTheDisk();
 
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].text, "The session file " + path + " could not be saved: " + GetParam().reason +
@@ -229,15 +250,17 @@ TEST_P(SessionSaveFault, OldFileStaysReadableAndALaterSaveReplacesIt) {
   ASSERT_TRUE(OpenSession(opened, path, services));
   EXPECT_EQ(sweep::FirstDifference(opened, NewJob()), "");
   EXPECT_TRUE(services.messages.empty());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+  // Nothing but the session is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SessionSaveFault,
-                         ::testing::Values(FaultRow{"TemporaryIsAFolder", Shape::FileIsAFolder, "Is a directory"},
-                                           FaultRow{"DiskFull", Shape::FullDisk, "No space left on device"}),
-                         RowName);
+                         ::testing::Values(FaultRow{"DiskFull", Shape::FullDisk, "File too large"}), RowName);
 
-TEST(SessionSaveFault, TemporaryFileLeftByAnInterruptedSaveIsReplaced) {
+// A file at the name the save once used for its temporary file (left by an
+// older release) is not the save's to use or delete: the save goes through
+// its own unique temporary file and leaves it alone.
+TEST(SessionSaveFault, FileAtTheOldTemporaryNameIsLeftAlone) {
   test::TempFolder folder;
   ScriptedServices services(folder.str());
   const std::string path = folder.file("job.dsd").string();
@@ -247,7 +270,7 @@ TEST(SessionSaveFault, TemporaryFileLeftByAnInterruptedSaveIsReplaced) {
   ASSERT_TRUE(SaveSession(NewJob(), path, services));
 
   EXPECT_EQ(test::readFile(path), SessionText(NewJob(), services.markers));
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(test::readFile(path + ".tmp"), std::string(100000, '~'));
   EXPECT_TRUE(services.messages.empty());
 }
 
@@ -293,7 +316,7 @@ TEST_P(BatchFault, ReportsAndTheNextRunWritesEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BatchFault,
-                         ::testing::Values(FaultRow{"OutputDiskFull", Shape::FullDisk, "No space left on device"},
+                         ::testing::Values(FaultRow{"OutputDiskFull", Shape::FullDisk, "File too large"},
                                            FaultRow{"ProgramFolderIsAFile", Shape::FolderIsAFile, "Not a directory"},
                                            FaultRow{"ProgramFolderMissing", Shape::FolderIsMissing,
                                                     "No such file or directory"}),

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PrefixCase{"Empty", "", 0}, PrefixCase{"Letters", "abc", 0},
                       PrefixCase{"StopsAtSecondPeriod", "1.2.3", 1.2}, PrefixCase{"CommaStops", "12,5", 12},
                       PrefixCase{"NoWholeDigit", ".5in", 0.5}, PrefixCase{"TrailingPoint", "7.", 7},
-                      PrefixCase{"Negative", "-3.5", -3.5}, PrefixCase{"PointOnly", ".", 0},
+                      PrefixCase{"MinusIsAMisfit", "-2.5 in", 0}, PrefixCase{"PlusIsAMisfit", "+2.5 in", 0},
+                      PrefixCase{"SpaceThenMinus", " -3.5", 0}, PrefixCase{"PointOnly", ".", 0},
                       PrefixCase{"TooLongForADouble", kFourHundredNines, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

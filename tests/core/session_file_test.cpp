@@ -1,6 +1,9 @@
 #include "core/files/session_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -376,7 +379,49 @@ INSTANTIATE_TEST_SUITE_P(
                           std::filesystem::create_directory(f.file("folder.dsd"));
                           return f.file("folder.dsd").string();
                         },
-                        "Is a directory"}),
+                        "Is a directory"},
+        // A FIFO would block the open for good; a device would be read for
+        // ever: both are refused at once.
+        OpenFailureCase{"Fifo",
+                        [](const test::TempFolder& f) {
+                          ::mkfifo(f.file("pipe.dsd").c_str(), 0600);
+                          return f.file("pipe.dsd").string();
+                        },
+                        "could not be opened: it is not a regular file."},
+        OpenFailureCase{"EndlessDevice", [](const test::TempFolder&) { return std::string("/dev/zero"); },
+                        "could not be opened: it is not a regular file."},
+        OpenFailureCase{"LinkToAnEndlessDevice",
+                        [](const test::TempFolder& f) {
+                          std::filesystem::create_symlink("/dev/zero", f.file("zero.dsd"));
+                          return f.file("zero.dsd").string();
+                        },
+                        "could not be opened: it is not a regular file."},
+        OpenFailureCase{"LargerThanOneMegabyte",
+                        [](const test::TempFolder& f) {
+                          // A valid job followed by more than a session ever holds.
+                          test::writeFile(f.file("big.dsd"), crlf(sampleLines()) + std::string(1 << 20, '~'));
+                          return f.file("big.dsd").string();
+                        },
+                        "could not be opened: it is larger than 1 MB."},
+        OpenFailureCase{"LineLongerThan64KB",
+                        [](const test::TempFolder& f) {
+                          auto lines = sampleLines();
+                          lines[0] = std::string((64 << 10) + 1, 'N');
+                          test::writeFile(f.file("long.dsd"), crlf(lines));
+                          return f.file("long.dsd").string();
+                        },
+                        "could not be opened: line 1 is longer than 64 KB."},
+        // 80 characters of the line, its control bytes escaped.
+        OpenFailureCase{"BadLineQuotedShortAndEscaped",
+                        [](const test::TempFolder& f) {
+                          auto lines = sampleLines();
+                          lines[12] = "Yes\x1B[2J\t" + std::string(50000, 'z');
+                          test::writeFile(f.file("bad.dsd"), crlf(lines));
+                          return f.file("bad.dsd").string();
+                        },
+                        "line 13: \"Yes\\x1B[2J\\t" 
+                        "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\" is "
+                        "neither True, False nor a number. The current job is unchanged."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SaveFailureCase {
@@ -402,7 +447,12 @@ TEST_P(SessionSaveFailure, ReportsAndLeavesTheOldFileIntact) {
   EXPECT_FALSE(SaveSession(sampleJob(), chosen, services));
 
   EXPECT_EQ(test::readFile(folder.file("job.dsd")), kOldFile);
-  EXPECT_FALSE(std::filesystem::is_regular_file(SessionSavePath(chosen) + ".tmp"));
+  // No temporary file is left behind.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }), 0);
   ASSERT_EQ(services.messages.size(), 1u);
   EXPECT_EQ(services.messages[0].title, "Save Current Session");
   EXPECT_NE(services.messages[0].text.find("The session file " + SessionSavePath(chosen) + " could not be saved: "),
@@ -414,12 +464,12 @@ TEST_P(SessionSaveFailure, ReportsAndLeavesTheOldFileIntact) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionSaveFailure,
     ::testing::Values(
-        SaveFailureCase{"TemporaryFileIsAFolder",
+        SaveFailureCase{"TargetIsALinkToADevice",
                         [](const test::TempFolder& f) {
-                          std::filesystem::create_directory(f.file("job.dsd.tmp"));
-                          return f.file("job").string();
+                          std::filesystem::create_symlink("/dev/null", f.file("other.dsd"));
+                          return f.file("other.dsd").string();
                         },
-                        "Is a directory"},
+                        "it is not a regular file"},
         SaveFailureCase{"TargetIsAFolder",
                         [](const test::TempFolder& f) {
                           std::filesystem::create_directory(f.file("other.dsd"));
@@ -438,6 +488,38 @@ TEST(SessionSave, ReplacesALongerFileWhole) {
   ASSERT_TRUE(SaveSession(sampleJob(), folder.file("job.dsd").string(), services));
   EXPECT_EQ(test::readFile(folder.file("job.dsd")), SessionText(sampleJob(), kPeriodLocale));
   EXPECT_FALSE(std::filesystem::exists(folder.file("job.dsd.tmp")));
+}
+
+// The fixed name the save once wrote beside the target: a link planted there
+// is neither written through nor used, and two saves share no name.
+TEST(SessionSave, LinkAtTheOldTemporaryNameIsNeverWrittenThrough) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("victim"), "precious");
+  std::filesystem::create_symlink(folder.file("victim"), folder.file("job.dsd.tmp"));
+  ScriptedServices services(folder.str());
+  ASSERT_TRUE(SaveSession(sampleJob(), folder.file("job").string(), services));
+  EXPECT_EQ(test::readFile(folder.file("victim")), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("job.dsd.tmp")));
+  EXPECT_EQ(test::readFile(folder.file("job.dsd")), SessionText(sampleJob(), kPeriodLocale));
+}
+
+// A session the user keeps behind a link of their own is saved into the file
+// the link names; the link and the file's permission bits stay.
+TEST(SessionSave, SavesThroughTheUsersLinkAndKeepsPermissionBits) {
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder.file("jobs"));
+  test::writeFile(folder.file("jobs/job.dsd"), kOldFile);
+  ::chmod(folder.file("jobs/job.dsd").c_str(), 0600);
+  std::filesystem::create_symlink("jobs/job.dsd", folder.file("job.dsd"));
+  ScriptedServices services(folder.str());
+
+  ASSERT_TRUE(SaveSession(sampleJob(), folder.file("job.dsd").string(), services));
+
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("job.dsd")));
+  EXPECT_EQ(test::readFile(folder.file("jobs/job.dsd")), SessionText(sampleJob(), kPeriodLocale));
+  struct stat info {};
+  ::stat(folder.file("jobs/job.dsd").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -1,0 +1,222 @@
+// Processes racing on the same files: two writers and a reader on one
+// session file; two korvash-cli quote runs into one quote folder (which is
+// their program folder) while a third process truncates and rewrites
+// KORVASH.fdf there and a reader checks the files it finds. Nothing may hang
+// (every child is bounded and killed when late), no reader may see a part of
+// a file, and a run that fails must say so with its exit code and a message.
+// Bounded to a few seconds.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <qpdf/QPDF.hh>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/files/session_file.h"
+#include "core/files/whole_file.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace korvash {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSeconds = 30;  // far beyond any honest run: reaching it is a hang
+
+fs::path fixture(const std::string& name) { return fs::path(KORVASH_SOURCE_DIR) / "tests" / "fixtures" / name; }
+
+std::string binDir() {
+  const char* dir = std::getenv("KORVASH_BIN_DIR");
+  return dir ? dir : KORVASH_BIN_DIR;
+}
+
+// Runs body in a child process; its result is the child's exit code.
+pid_t forkChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+pid_t spawnCli(const std::vector<std::string>& args, const fs::path& errPath) {
+  const std::string program = binDir() + "/korvash-cli";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (err < 0 || null < 0 || ::dup2(err, 2) < 0 || ::dup2(null, 1) < 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), environ);
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The child's exit code, or -1 when it had to be killed (a hang) or died of
+// a signal.
+int waitBounded(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    const timespec pause{0, 5'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+Session job(const char* name, double power) {
+  Session s;
+  s.CustName = name;
+  s.Location = std::string(3000, name[0]);  // a file of several pages
+  s.MotorHP = power;
+  s.DBSE = power / 2;
+  return s;
+}
+
+TEST(FileRace, TwoSessionWritersAndAReaderSeeOnlyWholeFiles) {
+  test::TempFolder folder;
+  const std::string path = folder.file("job.dsd").string();
+  ScriptedServices setup(folder.str());
+  ASSERT_TRUE(SaveSession(job("A", 100), path, setup));
+
+  // A writer: every save succeeds, or fails with a message.
+  const auto writer = [&](const char* name, double power) {
+    return [&, name, power] {
+      ScriptedServices services(folder.str());
+      for (int i = 0; i < 60; ++i) {
+        if (!SaveSession(job(name, power), path, services) && services.messages.empty()) return 1;
+      }
+      return 0;
+    };
+  };
+  // The reader: every open gives job A or job B whole.
+  const auto reader = [&] {
+    ScriptedServices services(folder.str());
+    for (int i = 0; i < 120; ++i) {
+      Session opened;
+      if (!OpenSession(opened, path, services)) return 2;
+      const bool isA = opened.CustName == "A" && opened.MotorHP == 100 && opened.DBSE == 50 &&
+                       opened.Location == std::string(3000, 'A');
+      const bool isB = opened.CustName == "B" && opened.MotorHP == 150 && opened.DBSE == 75 &&
+                       opened.Location == std::string(3000, 'B');
+      if (!isA && !isB) return 3;
+    }
+    return 0;
+  };
+  const pid_t children[] = {forkChild(writer("A", 100)), forkChild(writer("B", 150)), forkChild(reader)};
+  for (const pid_t child : children) EXPECT_EQ(waitBounded(child), 0);
+  // Nothing but the session is left: no temporary file of either writer.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+bool wholePdf(const std::string& bytes) {
+  if (bytes.size() < 1000) return false;
+  QPDF pdf;
+  try {
+    pdf.processMemoryFile("sheet", bytes.data(), bytes.size());
+    return pdf.getRoot().hasKey("/AcroForm");
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
+  test::TempFolder folder;
+  const fs::path quote = folder.file("quote");
+  fs::create_directory(quote);
+  const fs::path fdf = quote / "KORVASH.fdf";
+  std::string form;
+  std::string reason;
+  ASSERT_TRUE(ReadWholeFile(binDir() + "/KORVASH.pdf", kFormFileLimit, PathKind::UserChosen, form, reason)) << reason;
+  const std::string sampleFdf = test::readFile(fixture("sheet/quote_inch.fdf"));
+  ASSERT_FALSE(sampleFdf.empty());
+
+  // The third process: cuts the data file in place and writes it again, a
+  // piece at a time, as an unlucky editor or a broken sync tool would.
+  const pid_t cutter = forkChild([&] {
+    for (;;) {
+      const int fd = ::open(fdf.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd >= 0) {
+        const size_t half = sampleFdf.size() / 2;
+        [[maybe_unused]] ssize_t n = ::write(fd, sampleFdf.data(), half);
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+        n = ::write(fd, sampleFdf.data() + half, sampleFdf.size() - half);
+        ::close(fd);
+      }
+      const timespec pause{0, 500'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    return 0;
+  });
+  // The reader: the form copy and the sheet, whenever there, are whole.
+  const pid_t checker = forkChild([&] {
+    for (int i = 0; i < 400; ++i) {
+      std::string bytes;
+      std::string why;
+      if (ReadWholeFile((quote / "KORVASH.pdf").string(), kFormFileLimit, PathKind::ProgramName, bytes, why) &&
+          bytes != form) {
+        return 4;
+      }
+      if (ReadWholeFile((quote / "KORVASH Selection Sheet.pdf").string(), kFormFileLimit, PathKind::ProgramName,
+                        bytes, why) &&
+          !wholePdf(bytes)) {
+        return 5;
+      }
+    }
+    return 0;
+  });
+
+  const std::string job = fixture("cli_job.dsd").string();
+  for (int round = 0; round < 3; ++round) {
+    const fs::path err1 = folder.file("err1"), err2 = folder.file("err2");
+    const pid_t first = spawnCli({"quote", job, quote.string()}, err1);
+    const pid_t second = spawnCli({"quote", job, quote.string()}, err2);
+    for (const auto& [pid, err] : {std::pair{first, err1}, std::pair{second, err2}}) {
+      const int code = waitBounded(pid);
+      ASSERT_NE(code, -1) << "korvash-cli quote hung or died";
+      // Success, or a failure the run reports.
+      if (code != 0) {
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(test::readFile(err).find("korvash-cli: "), std::string::npos) << test::readFile(err);
+      }
+    }
+  }
+  EXPECT_EQ(waitBounded(checker), 0);
+  ::kill(cutter, SIGKILL);
+  ::waitpid(cutter, nullptr, 0);
+
+  // Once the folder is left alone a run quotes as usual.
+  const pid_t last = spawnCli({"quote", job, quote.string()}, folder.file("err"));
+  EXPECT_EQ(waitBounded(last), 0) << test::readFile(folder.file("err"));
+  EXPECT_EQ(test::readFile(quote / "KORVASH.pdf"), form);
+  EXPECT_TRUE(wholePdf(test::readFile(quote / "KORVASH Selection Sheet.pdf")));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(quote)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"KORVASH Selection Sheet.pdf", "KORVASH.fdf", "KORVASH.pdf"}));
+}
+
+}  // namespace
+}  // namespace korvash
