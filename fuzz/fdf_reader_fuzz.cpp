@@ -1,6 +1,7 @@
 // The selection sheet filler reads whatever form data file lies in the program
 // folder: one the quote writer wrote, or one a user edited or copied in. Any
-// bytes: the reader must not crash or hang, must say why when it refuses a
+// bytes up to the reader's 1 MB: the reader must not crash or hang (however
+// deep, shared or looping its field tree), must say why when it refuses a
 // file, and must hand the filler UTF-8 names and values; every value it gives
 // must then lay out in the sheet's font without crashing.
 //
@@ -10,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 
 #include <qpdf/QPDF.hh>
 
+#include "core/files/whole_file.h"
 #include "core/text/windows1252.h"
 #include "fuzz/fuzz_support.h"
 #include "sheet/fdf_reader.h"
@@ -50,15 +51,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvash;
   using fuzz::Check;
-  const std::string path = fuzz::ScratchFolder() + "/KORVASH.fdf";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  // The reader parses what it read from the file, up to 1 MB; the file
+  // itself is left out here.
+  if (size > kSessionFileLimit) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   FdfDocument document;
   std::string error;
-  if (!ReadFdfFile(path, document, error)) {
+  if (!ReadFdfBytes(bytes, "KORVASH.fdf", document, error)) {
     Check(!error.empty(), "a refused file without a reason");
     Check(document.fields.empty(), "a refused file with fields");
     return 0;

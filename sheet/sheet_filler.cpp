@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <system_error>
 
 #include <qpdf/QPDF.hh>
@@ -132,29 +131,6 @@ void DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObje
   if (!value.empty()) object.replaceKey("/DA", QPDFObjectHandle::newString(FittedDefaultAppearance(value, layout.fontSize)));
 }
 
-// The whole sheet is made in memory and handed to the whole-file writer: a
-// viewer that has the previous sheet open, or a failure halfway, never sees
-// a half-written file, and a link planted at the sheet's name is replaced,
-// not written through.
-bool WriteSheet(QPDF& pdf, const std::string& target, PathKind kind, std::string& error) {
-  std::shared_ptr<Buffer> bytes;
-  try {
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    bytes = writer.getBufferSharedPointer();
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
-  }
-  const std::string_view view(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
-  if (!WriteWholeFile(target, view, kind, error)) {
-    error = "cannot write " + target + ": " + error;
-    return false;
-  }
-  return true;
-}
-
 // Whether path names nothing, or a folder: then the file is missing rather
 // than unreadable. A link is looked at, not followed.
 bool Missing(const std::string& path) {
@@ -165,52 +141,18 @@ bool Missing(const std::string& path) {
 
 }  // namespace
 
-FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
-                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
-                     const std::string& fallbackForm) {
+FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
+                    std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields) {
+  sheetBytes.clear();
   if (unknownFields) unknownFields->clear();
-  if (Missing(fdfPath)) {
-    error = "form data file not found: " + fdfPath;
-    return FillStatus::DataFileMissing;
-  }
-  FdfDocument data;
-  if (!ReadFdfFile(fdfPath, data, error, dataKind)) return FillStatus::DataFileUnreadable;
-  if (data.form.empty()) {
-    error = fdfPath + ": the form data file names no form";
-    return FillStatus::DataFileUnreadable;
-  }
-  // The form is looked for next to the data file, by the bare name its /F
-  // gives: a path there (one written on Windows included) must not lead the
-  // filler to read anything outside the data file's folder.
-  const size_t lastSeparator = data.form.find_last_of("/\\:");
-  const std::string formName = lastSeparator == std::string::npos ? data.form : data.form.substr(lastSeparator + 1);
-  if (formName.empty() || formName == "." || formName == "..") {
-    error = fdfPath + ": the form data file names no form";
-    return FillStatus::DataFileUnreadable;
-  }
-  fs::path formPath = fs::path(fdfPath).parent_path() / formName;
-  // A data file of an older installation may lie where its form does not.
-  if (Missing(formPath.string()) && !fallbackForm.empty()) formPath = fallbackForm;
-  if (Missing(formPath.string())) {
-    error = "form not found: " + formPath.string();
-    return FillStatus::FormMissing;
-  }
-  // Read once, then parsed from memory: a form replaced or cut while it is
-  // read cannot keep qpdf's recovery going over a changing file.
-  std::string formBytes;
-  if (!ReadWholeFile(formPath.string(), kFormFileLimit, dataKind, formBytes, error)) {
-    error = "cannot read " + formPath.string() + ": " + error;
-    return FillStatus::FormUnreadable;
-  }
-
   QPDF pdf;
   FormFields formFields;
   try {
     pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile(formPath.c_str(), formBytes.data(), formBytes.size());
+    pdf.processMemoryFile(formName.c_str(), formBytes.data(), formBytes.size());
     std::string treeError;
     if (!ReadFormFields(pdf, formFields, treeError)) {
-      error = formPath.string() + ": " + treeError;
+      error = formName + ": " + treeError;
       return FillStatus::FormUnreadable;
     }
   } catch (const std::exception& e) {
@@ -258,7 +200,70 @@ FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPat
     error = e.what();
     return FillStatus::FormUnreadable;
   }
-  if (!WriteSheet(pdf, outputPdfPath, sheetKind, error)) return FillStatus::WriteFailed;
+  try {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    sheetBytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    // Written to memory, so what fails here is a damaged part of the form
+    // that qpdf reads only now.
+    error = e.what();
+    return FillStatus::FormUnreadable;
+  }
+  return FillStatus::Filled;
+}
+
+FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
+                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
+                     const std::string& fallbackForm) {
+  if (unknownFields) unknownFields->clear();
+  if (Missing(fdfPath)) {
+    error = "form data file not found: " + fdfPath;
+    return FillStatus::DataFileMissing;
+  }
+  FdfDocument data;
+  if (!ReadFdfFile(fdfPath, data, error, dataKind)) return FillStatus::DataFileUnreadable;
+  if (data.form.empty()) {
+    error = fdfPath + ": the form data file names no form";
+    return FillStatus::DataFileUnreadable;
+  }
+  // The form is looked for next to the data file, by the bare name its /F
+  // gives: a path there (one written on Windows included) must not lead the
+  // filler to read anything outside the data file's folder.
+  const size_t lastSeparator = data.form.find_last_of("/\\:");
+  const std::string formName = lastSeparator == std::string::npos ? data.form : data.form.substr(lastSeparator + 1);
+  if (formName.empty() || formName == "." || formName == "..") {
+    error = fdfPath + ": the form data file names no form";
+    return FillStatus::DataFileUnreadable;
+  }
+  fs::path formPath = fs::path(fdfPath).parent_path() / formName;
+  // A data file of an older installation may lie where its form does not.
+  if (Missing(formPath.string()) && !fallbackForm.empty()) formPath = fallbackForm;
+  if (Missing(formPath.string())) {
+    error = "form not found: " + formPath.string();
+    return FillStatus::FormMissing;
+  }
+  // Read once, then parsed from memory: a form replaced or cut while it is
+  // read cannot keep qpdf's recovery going over a changing file.
+  std::string formBytes;
+  if (!ReadWholeFile(formPath.string(), kFormFileLimit, dataKind, formBytes, error)) {
+    error = "cannot read " + formPath.string() + ": " + error;
+    return FillStatus::FormUnreadable;
+  }
+
+  std::string sheetBytes;
+  const FillStatus filled = FillForm(data, formBytes, formPath.string(), sheetBytes, error, unknownFields);
+  if (filled != FillStatus::Filled) return filled;
+  // The whole sheet is handed to the whole-file writer: a viewer that has the
+  // previous sheet open, or a failure halfway, never sees a half-written
+  // file, and a link planted at the sheet's name is replaced, not written
+  // through.
+  if (!WriteWholeFile(outputPdfPath, sheetBytes, sheetKind, error)) {
+    error = "cannot write " + outputPdfPath + ": " + error;
+    return FillStatus::WriteFailed;
+  }
   return FillStatus::Filled;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files/whole_file.h"
+#include "sheet/fdf_reader.h"
 
 namespace korvash {
 
@@ -25,6 +26,12 @@ enum class FillStatus {
 // are listed in unknownFields (when given) rather than dropped silently.
 bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdfPath,
                         std::string& error, std::vector<std::string>* unknownFields = nullptr);
+
+// Fills the form given as bytes (formName labels the messages) from data and
+// gives the filled sheet as bytes: the step of FillSheet between reading and
+// writing. Filled or FormUnreadable.
+FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
+                    std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields = nullptr);
 
 // The same, telling which step failed. dataKind says how the form data file
 // and the form beside it are read, sheetKind how the sheet is written: at the
