@@ -20,7 +20,7 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
 // "korvash-cli: <text>" on standard error.
 void Complain(const std::string& text);
 
-// The folder holding korvash-cli: the program folder, where the form lies.
+// The folder holding korvash-cli: the batch command's program folder.
 std::string ExecutableFolder();
 
 }  // namespace korvash::cli

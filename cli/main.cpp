@@ -4,12 +4,14 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "core/front/program_arguments.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: korvash-cli batch INPUT.csv OUTPUT.csv\n"
     "       korvash-cli quote JOB.dsd OUTDIR\n"
+    "       korvash-cli --help | --version\n"
     "\n"
     "batch  runs every case of a case file and writes one model designation per case\n"
     "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n";
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (argc == 2 && (command == "-h" || command == "--help")) {
     std::fputs(kUsage, stdout);
+    return korvash::cli::kExitOk;
+  }
+  if (argc == 2 && command == "--version") {
+    std::puts(korvash::VersionLine("korvash-cli").c_str());
     return korvash::cli::kExitOk;
   }
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);

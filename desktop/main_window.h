@@ -25,6 +25,11 @@ class frmFrontGUI : public QMainWindow {
   // first shown, and again after a session file has been opened.
   void load();
 
+  // Opens a session file as "&Open Previous Session" does once its dialog
+  // has chosen the file: the program is started with one, or a file manager
+  // opens one with it. A refused file is reported and leaves the job as it was.
+  void openSessionFile(const std::string& path);
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

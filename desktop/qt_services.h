@@ -3,12 +3,21 @@
 // manual selection and weights windows, the beep, Enter moving on like Tab, the
 // program folder and version, today's date and the locale's number markers.
 
+#include <string>
+#include <utility>
+
 #include "core/job/services.h"
 
 namespace korvash {
 
 class QtServices : public Services {
  public:
+  // The program folder is the executable's folder.
+  QtServices() = default;
+  // The program folder is the given folder (the user's data folder of an
+  // installed program).
+  explicit QtServices(std::string programFolder) : folder_(std::move(programFolder)) {}
+
   int showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title = {}) override;
   std::optional<int> showManualSelection(const Session& session) override;
   void showWeights(const WeightTableData& table) override;
@@ -19,6 +28,9 @@ class QtServices : public Services {
   std::string todayText() const override;
   LocaleMarkers localeMarkers() const override;
   int openDocument(const std::string& path) override;
+
+ private:
+  std::string folder_;
 };
 
 }  // namespace korvash
