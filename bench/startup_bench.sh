@@ -45,9 +45,12 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$(head -n 1 "$work/display")"
 fi
 
-# The desktop program in a program folder of its own.
+# The desktop program in a program folder of its own: a portable copy, the
+# form beside it, so it keeps its files there. A scratch data folder all the
+# same, so that nothing reaches the user's own.
 mkdir "$work/program"
-cp "$build/bin/korvash" "$work/program/korvash"
+cp "$build/bin/korvash" "$build/bin/KORVASH.pdf" "$work/program/"
+export XDG_DATA_HOME="$work/data"
 printf 'rejected\r\n' > "$work/program/Userdata.usr"
 
 # The yardstick, optimised as the program's default build is.

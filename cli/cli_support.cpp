@@ -1,8 +1,7 @@
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/commands.h"
+#include "core/files/locations.h"
 
 namespace korvash::cli {
 
@@ -11,10 +10,6 @@ void Complain(const std::string& text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::string ExecutableFolder() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
-}
+std::string ExecutableFolder() { return RunningExecutableFolder(); }
 
 }  // namespace korvash::cli

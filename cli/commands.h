@@ -31,7 +31,7 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath);
 // "korvash-cli: <text>" on standard error.
 void Complain(const std::string& text);
 
-// The folder holding korvash-cli: the program folder, where the form lies.
+// The folder holding korvash-cli: the batch command's program folder.
 std::string ExecutableFolder();
 
 }  // namespace korvash::cli

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "core/front/program_arguments.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr const char* kUsage =
     "       korvash-cli quote JOB.dsd OUTDIR\n"
     "       korvash-cli analysis JOB.dsd [--json] [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]\n"
     "       korvash-cli sheet FILE.fdf [OUT.pdf]\n"
+    "       korvash-cli --help | --version\n"
     "\n"
     "batch  runs every case of a case file and writes one model designation per case\n"
     "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n"
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (argc == 2 && (command == "-h" || command == "--help")) {
     std::fputs(kUsage, stdout);
+    return korvash::cli::kExitOk;
+  }
+  if (argc == 2 && command == "--version") {
+    std::puts(korvash::VersionLine("korvash-cli").c_str());
     return korvash::cli::kExitOk;
   }
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);

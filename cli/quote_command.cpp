@@ -9,6 +9,7 @@
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
 #include "core/files/fdf_writer.h"
+#include "core/files/locations.h"
 #include "core/files/quote_launch.h"
 #include "core/files/session_file.h"
 #include "core/files/whole_file.h"
@@ -23,24 +24,13 @@ namespace fs = std::filesystem;
 
 // The form beside the data file, as the data file names it, and the sheet
 // filled from both, so the quote can be read without a viewer that imports
-// form data.
+// form data. The form comes from where the build or the installation keeps it.
 bool writeSheet(const fs::path& folder) {
-  const fs::path form = fs::path(ExecutableFolder()) / kFormFileName;
-  const fs::path copy = folder / kFormFileName;
-  std::error_code error;
-  if (!fs::equivalent(form, copy, error)) {
-    // Read whole, then written whole: a reader of the copy (another run into
-    // the same folder) sees the old form or the new one, never a part, and a
-    // link planted at the copy's name is replaced, not written through.
-    std::string bytes;
-    std::string reason;
-    if (!ReadWholeFile(form.string(), kFormFileLimit, PathKind::UserChosen, bytes, reason) ||
-        !WriteWholeFile(copy.string(), bytes, PathKind::ProgramName, reason)) {
-      Complain("cannot copy the form " + form.string() + " to " + copy.string() + ": " + reason);
-      return false;
-    }
-  }
   std::string problem;
+  if (!RefreshFormCopy(FormSourceFolder(GatherPlaceFacts(ExecutableFolder())), folder.string(), problem)) {
+    Complain(problem);
+    return false;
+  }
   std::vector<std::string> unknownFields;
   const fs::path sheet = folder / kFilledSheetName;
   if (!FillSelectionSheet((folder / kQuoteFileName).string(), sheet.string(), problem, &unknownFields)) {

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "core/files/fdf_writer.h"
+#include "core/files/locations.h"
 #include "core/files/whole_file.h"
 #include "sheet/sheet_filler.h"
 
@@ -16,8 +17,10 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath) {
       outputPath.empty() ? (fdf.has_parent_path() ? fdf.parent_path() : fs::path(".")) / kFilledSheetName
                          : fs::path(outputPath);
   // The form the data file names, from its own folder; the program's own
-  // form when that folder has none (a data file of an older installation).
-  const std::string programForm = (fs::path(ExecutableFolder()) / kFormFileName).string();
+  // form when that folder has none (a data file of an older installation):
+  // beside korvash-cli in a build tree, under the share folder when installed.
+  const std::string programForm =
+      (fs::path(FormSourceFolder(GatherPlaceFacts(ExecutableFolder()))) / kFormFileName).string();
   std::string problem;
   std::vector<std::string> unknownFields;
   // The data file and OUT.pdf are the user's paths (a link of theirs is

@@ -354,6 +354,13 @@ void frmFrontGUI::openSessionCommand() {
   analysisFollowsRun(false);
 }
 
+void frmFrontGUI::openSessionFile(const std::string& path) {
+  session_.SessionFile = path;
+  session_.UserDataChecked = true;
+  OpenSession(session_, path, services_);
+  load();
+}
+
 UserDataWindows frmFrontGUI::userDataWindows() {
   return {[this] {
             frmUserData window(session_, this);

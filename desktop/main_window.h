@@ -30,6 +30,11 @@ class frmFrontGUI : public QMainWindow {
   // the sheet's analysis page reads them too.
   const AnalysisSettings& analysisSettings() const { return analysisSettings_; }
 
+  // Opens a session file as "&Open Previous Session" does once its dialog
+  // has chosen the file: the program is started with one, or a file manager
+  // opens one with it. A refused file is reported and leaves the job as it was.
+  void openSessionFile(const std::string& path);
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,7 +72,9 @@ void QtServices::focusNextField() {
   QCoreApplication::sendEvent(focus, &tab);
 }
 
-std::string QtServices::programFolder() const { return QCoreApplication::applicationDirPath().toStdString(); }
+std::string QtServices::programFolder() const {
+  return folder_.empty() ? QCoreApplication::applicationDirPath().toStdString() : folder_;
+}
 
 ProgramVersion QtServices::programVersion() const {
   return {build::kVersionMajor, build::kVersionMinor, build::kVersionPatch};

@@ -4,6 +4,8 @@
 // program folder and version, today's date and the locale's number markers.
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "core/job/services.h"
 
@@ -11,6 +13,12 @@ namespace korvash {
 
 class QtServices : public Services {
  public:
+  // The program folder is the executable's folder.
+  QtServices() = default;
+  // The program folder is the given folder (the user's data folder of an
+  // installed program).
+  explicit QtServices(std::string programFolder) : folder_(std::move(programFolder)) {}
+
   int showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title = {}) override;
   std::optional<int> showManualSelection(const Session& session) override;
   void showWeights(const WeightTableData& table) override;
@@ -27,6 +35,7 @@ class QtServices : public Services {
   void setSheetFinisher(std::function<void(const std::string&)> finisher) { sheetFinisher_ = std::move(finisher); }
 
  private:
+  std::string folder_;
   std::function<void(const std::string&)> sheetFinisher_;
 };
 

@@ -47,10 +47,12 @@ std::string binDir() {
 // paths, so __FILE__ would not find them.
 fs::path fixture(const std::string& name) { return fs::path(KORVASH_SOURCE_DIR) / "tests" / "fixtures" / name; }
 
-// Runs korvash-cli with the arguments under the given locale; its standard
-// output and error are collected through files in the folder.
-Result runCli(const test::TempFolder& folder, const std::vector<std::string>& args, const std::string& locale = "C") {
-  const std::string program = binDir() + "/korvash-cli";
+// Runs korvash-cli (the built one, or the copy at program) with the arguments
+// under the given locale; its standard output and error are collected through
+// files in the folder.
+Result runCli(const test::TempFolder& folder, const std::vector<std::string>& args, const std::string& locale = "C",
+              std::string program = {}) {
+  if (program.empty()) program = binDir() + "/korvash-cli";
   const std::string outPath = folder.file("cli.out").string();
   const std::string errPath = folder.file("cli.err").string();
   std::vector<std::string> env;
@@ -135,6 +137,57 @@ TEST(CliUsage, WrongArgumentsGiveTheUsageAndExitCode2) {
     EXPECT_EQ(r.err.rfind("usage: korvash-cli batch INPUT.csv OUTPUT.csv\n", 0), 0u) << r.err;
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+TEST(CliUsage, HelpAndVersionPrintOnStandardOutputAndExit0) {
+  test::TempFolder folder;
+  for (const char* help : {"--help", "-h"}) {
+    const Result r = runCli(folder, {help});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("usage: korvash-cli batch INPUT.csv OUTPUT.csv\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("korvash-cli --help | --version\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty());
+  }
+  const Result r = runCli(folder, {"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "korvash-cli 3.0.6\n");
+  EXPECT_TRUE(r.err.empty());
+}
+
+// Every file under a folder with its bytes, to show that nothing there changed.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    files[fs::relative(entry.path(), root).string()] = entry.is_regular_file() ? test::readFile(entry.path()) : "";
+  }
+  return files;
+}
+
+// korvash-cli installed under a prefix (the program in <prefix>/bin, the form
+// in <prefix>/share/korvash) quotes with the installed form and writes
+// nothing under the prefix.
+TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputFolder) {
+  test::TempFolder folder;
+  const fs::path prefix = folder.file("prefix");
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "korvash");
+  fs::copy_file(fs::path(binDir()) / "korvash-cli", prefix / "bin" / "korvash-cli");
+  const Result missing = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C",
+                                (prefix / "bin" / "korvash-cli").string());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("korvash-cli: the form " + (prefix / "share" / "korvash" / "KORVASH.pdf").string() +
+                             " cannot be read: No such file or directory\n"),
+            std::string::npos)
+      << missing.err;
+
+  fs::copy_file(fs::path(binDir()) / "KORVASH.pdf", prefix / "share" / "korvash" / "KORVASH.pdf");
+  const auto installed = tree(prefix);
+  const Result r = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C",
+                          (prefix / "bin" / "korvash-cli").string());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(test::readFile(folder.file("out/KORVASH.pdf")), test::readFile(fs::path(binDir()) / "KORVASH.pdf"));
+  EXPECT_EQ(formValues(folder.file("out/KORVASH Selection Sheet.pdf")).at("PartNum"), "TQ67 275L");
+  EXPECT_EQ(tree(prefix), installed);
 }
 
 TEST(CliBatch, WritesOneLinePerCaseAndMessagesToStandardError) {

@@ -131,6 +131,8 @@ TEST(QtServicesProgram, FolderAndVersion) {
   EXPECT_EQ(version.major, 3);
   EXPECT_EQ(version.minor, 0);
   EXPECT_EQ(version.revision, 6);
+  // Installed, the program folder is the user's data folder it is given.
+  EXPECT_EQ(QtServices("/home/ann/.local/share/korvash").programFolder(), "/home/ann/.local/share/korvash");
 }
 
 TEST(QtServicesFocus, EnterMovesOnLikeTab) {

@@ -218,6 +218,39 @@ TEST(SessionRoundTrip, ARestartedProgramShowsAndQuotesTheSavedJob) {
     EXPECT_EQ(after.at(window), shown) << window;
   }
   EXPECT_EQ(second.quote(), quoteBefore);
+
+  // Started with the file (korvash acme.dsd, or the file manager): the same
+  // job, without the dialog.
+  Program third(folder.str());
+  third.window->openSessionFile((folder.file("jobs") / "acme.dsd").string());
+  EXPECT_TRUE(third.services.messages.empty());
+  EXPECT_EQ(third.session.SessionFile, (folder.file("jobs") / "acme.dsd").string());
+  const auto started = third.everyWindow();
+  for (const auto& [window, shown] : before) {
+    ASSERT_TRUE(started.count(window)) << window;
+    EXPECT_EQ(started.at(window), shown) << window;
+  }
+  EXPECT_EQ(third.quote(), quoteBefore);
+}
+
+// A file given at start that cannot be read: the open's message, and the
+// fresh job stays as the user typed it.
+TEST(SessionAtStart, ARefusedFileIsReportedAndLeavesTheJob) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  test::writeFile(folder.file("short.dsd"), "Acme\r\nTulsa\r\n");
+  for (const std::string name : {"missing.dsd", "short.dsd"}) {
+    SCOPED_TRACE(name);
+    Program program(folder.str());
+    typeInto(program.window.get(), "txtCustName", "Typed Name");
+    const std::string path = folder.file(name).string();
+    program.window->openSessionFile(path);
+    ASSERT_EQ(program.services.messages.size(), 1u);
+    EXPECT_EQ(program.services.messages[0].text.rfind("The session file " + path + " could not be opened: ", 0), 0u)
+        << program.services.messages[0].text;
+    EXPECT_EQ(program.session.CustName, "Typed Name");
+    EXPECT_EQ(child<QLineEdit>(program.window.get(), "txtCustName")->text(), "Typed Name");
+  }
 }
 
 // The hidden test button with a case file in the program folder.
