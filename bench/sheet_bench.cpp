@@ -98,7 +98,7 @@ void BM_QuoteToFilledSheet(benchmark::State& bench) {
 BENCHMARK(BM_QuoteToFilledSheet)->Unit(benchmark::kMillisecond);
 
 // The same with the program's own addition: the speed analysis made from the
-// run and appended as the sheet's third page. Its difference to the one above
+// run and added as the sheet's third page in the filler's pass. Its difference to the one above
 // is what the analysis adds to the quote (target: under 20 ms).
 void BM_QuoteToFilledSheetWithAnalysis(benchmark::State& bench) {
   Folder folder;
@@ -115,8 +115,12 @@ void BM_QuoteToFilledSheetWithAnalysis(benchmark::State& bench) {
     CompleteQuote(session, state);
     if (!WriteFDFFile(session, state, services)) bench.SkipWithError("quote not written");
     std::string error;
-    if (!FillSelectionSheet(fdf, sheet, error)) bench.SkipWithError(error.c_str());
-    if (!AppendAnalysisPage(sheet, AnalyseSpeeds(session, state, {}), kPeriodLocale, error)) {
+    const SpeedAnalysis analysis = AnalyseSpeeds(session, state, {});
+    const SheetPageAdder addAnalysis = [&](QPDF& pdf, std::string& why) {
+      return AddAnalysisPage(pdf, analysis, kPeriodLocale, why);
+    };
+    if (FillSheet(fdf, sheet, error, nullptr, PathKind::ProgramName, PathKind::ProgramName, {}, addAnalysis) !=
+        FillStatus::Filled) {
       bench.SkipWithError(error.c_str());
     }
   }

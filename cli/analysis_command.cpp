@@ -2,11 +2,8 @@
 // text, JSON or an SVG chart. The job runs as `quote` runs it, but no quote
 // file is written.
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "core/engine/quote.h"
 #include "core/engine/selection_run.h"
 #include "core/files/session_file.h"
+#include "core/files/whole_file.h"
 #include "core/front/job_start.h"
 
 namespace korvash::cli {
@@ -79,17 +77,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& options) {
   return true;
 }
 
-// Written in one piece; the program's shared whole-file writer takes this
-// over once it is in.
+// Written whole: a reader of the chart sees the old one or the new one.
 bool writeFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) {
-    Complain("cannot write " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (WriteWholeFile(path, content, PathKind::UserChosen, reason)) return true;
+  Complain("cannot write " + path + ": " + reason);
+  return false;
 }
 
 }  // namespace

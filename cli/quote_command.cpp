@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 // The form beside the data file, as the data file names it, and the sheet
 // filled from both, so the quote can be read without a viewer that imports
 // form data. The form comes from where the build or the installation keeps it.
-bool writeSheet(const fs::path& folder) {
+// The sheet of the program's own run gets the speed analysis as its third
+// page, added in the same pass.
+bool writeSheet(const fs::path& folder, const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
   std::string problem;
   if (!RefreshFormCopy(FormSourceFolder(GatherPlaceFacts(ExecutableFolder())), folder.string(), problem)) {
     Complain(problem);
@@ -33,7 +35,13 @@ bool writeSheet(const fs::path& folder) {
   }
   std::vector<std::string> unknownFields;
   const fs::path sheet = folder / kFilledSheetName;
-  if (!FillSelectionSheet((folder / kQuoteFileName).string(), sheet.string(), problem, &unknownFields)) {
+  const SheetPageAdder addAnalysis = [&](QPDF& pdf, std::string& error) {
+    if (AddAnalysisPage(pdf, analysis, markers, error)) return true;
+    error = "cannot add the speed analysis: " + error;
+    return false;
+  };
+  if (FillSheet((folder / kQuoteFileName).string(), sheet.string(), problem, &unknownFields, PathKind::ProgramName,
+                PathKind::ProgramName, {}, addAnalysis) != FillStatus::Filled) {
     Complain("cannot write " + sheet.string() + ": " + problem);
     return false;
   }
@@ -67,15 +75,8 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   if (!runs) return kExitFileFailure;
   if (session.TubeIndex == kNoTube || session.SeriesCode == kNoSeries) return kExitLimit;
   if (services.documentsOffered() == 0) return kExitFileFailure;  // the writer has said why
-  if (!writeSheet(outputFolder)) return kExitFileFailure;
-  // The sheet of the program's own run gets the speed analysis as its third page.
-  std::string problem;
-  const fs::path sheet = fs::path(outputFolder) / kFilledSheetName;
-  if (!AppendAnalysisPage(sheet.string(), AnalyseSpeeds(session, state, {}), services.localeMarkers(), problem)) {
-    Complain("cannot add the speed analysis to " + sheet.string() + ": " + problem);
-    return kExitFileFailure;
-  }
-  return kExitOk;
+  return writeSheet(outputFolder, AnalyseSpeeds(session, state, {}), services.localeMarkers()) ? kExitOk
+                                                                                              : kExitFileFailure;
 }
 
 }  // namespace korvash::cli

@@ -316,12 +316,12 @@ bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argv) {
   return process.startDetached();
 }
 
-int OpenDocumentOnDesktop(const std::string& path, const SheetFinisher& finishSheet) {
+int OpenDocumentOnDesktop(const std::string& path, const SheetPageAdder& addPages) {
   XdgDesktopSystem system;
-  return OpenDocumentOnDesktop(path, system, finishSheet);
+  return OpenDocumentOnDesktop(path, system, addPages);
 }
 
-int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, const SheetFinisher& finishSheet) {
+int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, const SheetPageAdder& addPages) {
   // An absolute path: a folder whose name starts with a dash never reaches
   // the viewer as an option.
   std::error_code absoluteError;
@@ -341,9 +341,9 @@ int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, c
     if (!formDataViewer.empty()) return Start(system, formDataViewer, path);
     target = folder / kFilledSheetName;
     std::string error;
-    const FillStatus status = FillSheet(path, target.string(), error);
+    const FillStatus status = FillSheet(path, target.string(), error, nullptr, PathKind::ProgramName,
+                                        PathKind::ProgramName, {}, addPages);
     if (status != FillStatus::Filled) return FillFailureCode(status);
-    if (finishSheet) finishSheet(target.string());
   }
   const std::string targetType = MimeTypeOf(target);
   const std::string viewer = targetType.empty() ? std::string() : system.defaultApplication(targetType);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/job/services.h"
+#include "sheet/sheet_filler.h"
 
 namespace korvash {
 
@@ -41,12 +42,11 @@ class XdgDesktopSystem : public DesktopSystem {
 // form data files (xdg-mime), the FDF is opened as it is; otherwise the filler makes the filled
 // sheet and the desktop's default PDF application opens it. Start the viewer with an argument
 // vector (never a shell command line), detached. A relative path is made absolute first.
-// finishSheet, when given, is called on the sheet the filler made (not on a
-// form data file handed to a viewer of its own) before the viewer opens it;
-// the program adds its speed analysis page there.
-using SheetFinisher = std::function<void(const std::string& sheetPath)>;
-int OpenDocumentOnDesktop(const std::string& path, const SheetFinisher& finishSheet = {});
-int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetFinisher& finishSheet = {});
+// addPages, when given, adds the program's own pages to the sheet the filler
+// makes (not to a form data file handed to a viewer of its own), in the
+// filler's pass: the program adds its speed analysis page there.
+int OpenDocumentOnDesktop(const std::string& path, const SheetPageAdder& addPages = {});
+int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetPageAdder& addPages = {});
 
 // The argument vector that starts the application of a desktop entry on one
 // file: its Exec line with the file put in for the field codes (or appended

@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
   korvash::frmFrontGUI window(session, state, services);
   // The sheet of the program's own quote gets the speed analysis of the run
   // as a third page; should that fail, the two pages of the quote still open.
-  services.setSheetFinisher([&](const std::string& sheet) {
+  services.setSheetPageAdder([&](QPDF& sheet, std::string&) {
     std::string ignored;
-    korvash::AppendAnalysisPage(sheet, korvash::AnalyseSpeeds(session, state, window.analysisSettings()),
-                                services.localeMarkers(), ignored);
+    korvash::AddAnalysisPage(sheet, korvash::AnalyseSpeeds(session, state, window.analysisSettings()),
+                             services.localeMarkers(), ignored);
+    return true;
   });
   // Once the window is up: what could not be prepared, then the file the
   // program was started with. Queued before the window is shown, so both come

@@ -84,6 +84,6 @@ std::string QtServices::todayText() const { return SystemShortDate(); }
 
 LocaleMarkers QtServices::localeMarkers() const { return SystemLocaleMarkers(); }
 
-int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path, sheetFinisher_); }
+int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path, addPages_); }
 
 }  // namespace korvash

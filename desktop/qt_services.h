@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/job/services.h"
+#include "sheet/sheet_filler.h"
 
 namespace korvash {
 
@@ -30,13 +31,13 @@ class QtServices : public Services {
   LocaleMarkers localeMarkers() const override;
   int openDocument(const std::string& path) override;
 
-  // Called on the selection sheet the program fills for its own quote,
-  // before a viewer opens it (the speed analysis page goes in there).
-  void setSheetFinisher(std::function<void(const std::string&)> finisher) { sheetFinisher_ = std::move(finisher); }
+  // Adds pages to the selection sheet the program fills for its own quote,
+  // in the filler's pass (the speed analysis page goes in there).
+  void setSheetPageAdder(SheetPageAdder addPages) { addPages_ = std::move(addPages); }
 
  private:
   std::string folder_;
-  std::function<void(const std::string&)> sheetFinisher_;
+  SheetPageAdder addPages_;
 };
 
 }  // namespace korvash

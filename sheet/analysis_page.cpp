@@ -1,27 +1,22 @@
 #include "sheet/analysis_page.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <unistd.h>
 
 #include "core/analysis/analysis_text.h"
 #include "core/analysis/plain_number.h"
 #include "core/analysis/speed_chart.h"
+#include "core/files/whole_file.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
 
 namespace korvash {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -180,39 +175,6 @@ void drawTable(Page& page, const AnalysisTable& table, double top) {
   for (const auto& cells : table.rows) at += step * row(cells, at);
 }
 
-bool writeInPlace(QPDF& pdf, const fs::path& target, std::string& error) {
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / ".korvash-sheet-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  close(fd);
-  std::error_code ec;
-  try {
-    QPDFWriter writer(pdf, temp.c_str());
-    // The two pages were written moments ago: their streams are copied as
-    // they are, not decoded and compressed again.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.write();
-  } catch (const std::exception& e) {
-    fs::remove(temp, ec);
-    error = e.what();
-    return false;
-  }
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                  ec);
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    error = "cannot write " + target.string() + ": " + ec.message();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font) {
@@ -237,11 +199,8 @@ std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarke
   return page.content();
 }
 
-bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analysis, const LocaleMarkers& markers,
-                        std::string& error) {
-  QPDF pdf;
+bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error) {
   try {
-    pdf.processFile(sheetPath.c_str());
     auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
     std::string fontError;
     const std::optional<SheetFont> font =
@@ -262,12 +221,39 @@ bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analy
         "<< /Type /Page /MediaBox [0 0 " + n(sheet::kPageWidth) + " " + n(sheet::kPageHeight) + "] >>"));
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    // The page joins the document last, once everything it needs is made: a
+    // failure before leaves the document as it was.
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
   } catch (const std::exception& e) {
     error = e.what();
     return false;
   }
-  return writeInPlace(pdf, sheetPath, error);
+  return true;
+}
+
+bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                        std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(sheetPath, kFormFileLimit, PathKind::UserChosen, bytes, error)) return false;
+  QPDF pdf;
+  std::string written;
+  try {
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile(sheetPath.c_str(), bytes.data(), bytes.size());
+    if (!AddAnalysisPage(pdf, analysis, markers, error)) return false;
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    // The two pages were written moments ago: their streams are copied as
+    // they are, not decoded and compressed again.
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    written.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return WriteWholeFile(sheetPath, written, PathKind::UserChosen, error);
 }
 
 }  // namespace korvash

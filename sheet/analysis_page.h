@@ -9,12 +9,19 @@
 #include "core/analysis/speed_analysis.h"
 #include "core/text/numbers.h"
 
+class QPDF;
+
 namespace korvash {
 
 inline constexpr const char* kAnalysisPageTitle = "Speed Analysis";
 
-// Adds the page at the end of the PDF at sheetPath and writes it back in
-// place (beside it first, then renamed over it). Texts use the decimal marker
+// Adds the page at the end of an open sheet (the filler's document before it
+// is written). Texts use the decimal marker given, like the rest of the
+// sheet. false + error text on failure; the document is then as it was.
+bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error);
+
+// The same for a sheet already written: read, the page added, written back
+// whole (a reader sees the two-page or the three-page sheet, never a part). Texts use the decimal marker
 // given, like the rest of the sheet. false + error text on failure; the sheet
 // is then left as it was.
 bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analysis, const LocaleMarkers& markers,

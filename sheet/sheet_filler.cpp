@@ -142,7 +142,8 @@ bool Missing(const std::string& path) {
 }  // namespace
 
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
-                    std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields) {
+                    std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields,
+                    const SheetPageAdder& addPages) {
   sheetBytes.clear();
   if (unknownFields) unknownFields->clear();
   QPDF pdf;
@@ -200,6 +201,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     error = e.what();
     return FillStatus::FormUnreadable;
   }
+  if (addPages && !addPages(pdf, error)) return FillStatus::FormUnreadable;
   try {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
@@ -217,7 +219,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
 
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
                      std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
-                     const std::string& fallbackForm) {
+                     const std::string& fallbackForm, const SheetPageAdder& addPages) {
   if (unknownFields) unknownFields->clear();
   if (Missing(fdfPath)) {
     error = "form data file not found: " + fdfPath;
@@ -254,7 +256,7 @@ FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPat
   }
 
   std::string sheetBytes;
-  const FillStatus filled = FillForm(data, formBytes, formPath.string(), sheetBytes, error, unknownFields);
+  const FillStatus filled = FillForm(data, formBytes, formPath.string(), sheetBytes, error, unknownFields, addPages);
   if (filled != FillStatus::Filled) return filled;
   // The whole sheet is handed to the whole-file writer: a viewer that has the
   // previous sheet open, or a failure halfway, never sees a half-written

@@ -2,13 +2,20 @@
 // The selection sheet filler: does for the quote what a viewer that imports
 // form data files would do, so that any PDF viewer shows the filled sheet.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/files/whole_file.h"
 #include "sheet/fdf_reader.h"
 
+class QPDF;
+
 namespace korvash {
+
+// Adds pages of the program's own to the filled sheet before it is written
+// (the speed analysis of the run). false + error text when it cannot.
+using SheetPageAdder = std::function<bool(QPDF& sheet, std::string& error)>;
 
 inline constexpr const char* kFilledSheetName = "KORVASH Selection Sheet.pdf";
 
@@ -30,8 +37,11 @@ bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdf
 // Fills the form given as bytes (formName labels the messages) from data and
 // gives the filled sheet as bytes: the step of FillSheet between reading and
 // writing. Filled or FormUnreadable.
+// addPages, when given, adds its pages in the same pass; when it fails the
+// sheet is not made (FormUnreadable with its reason).
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
-                    std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields = nullptr);
+                    std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields = nullptr,
+                    const SheetPageAdder& addPages = {});
 
 // The same, telling which step failed. dataKind says how the form data file
 // and the form beside it are read, sheetKind how the sheet is written: at the
@@ -40,6 +50,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
 // none of the name it gives.
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
                      std::vector<std::string>* unknownFields = nullptr, PathKind dataKind = PathKind::ProgramName,
-                     PathKind sheetKind = PathKind::ProgramName, const std::string& fallbackForm = {});
+                     PathKind sheetKind = PathKind::ProgramName, const std::string& fallbackForm = {},
+                     const SheetPageAdder& addPages = {});
 
 }  // namespace korvash

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,24 @@ TEST(CliSheet, FillsTheFormTheDataFileNames) {
   r = runCli(folder, {"sheet", "a/old.fdf", "out.pdf"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(formValues(folder.file("out.pdf"))["PartNum"], "TQ67 425L");
+}
+
+// The machine's locale changes no number of the sheet: filled under a comma
+// locale it is the same file, apart from its /ID, as under C.
+TEST(CliSheet, ACommaLocaleGivesTheSameSheet) {
+  test::TempFolder folder;
+  for (const char* fixtureName : {"sheet/quote_inch.fdf", "sheet/quote_metric_unicode.fdf"}) {
+    test::writeFile(folder.file("job.fdf"), test::readFile(fixture(fixtureName)));
+    ASSERT_EQ(runCli(folder, {"sheet", "job.fdf", "c.pdf"}).exitCode, 0);
+    const Result comma = runCli(folder, {"sheet", "job.fdf", "de.pdf"}, "de_DE.UTF-8");
+    ASSERT_EQ(comma.exitCode, 0) << comma.err;
+    const auto withoutId = [](const std::string& pdf) {
+      return std::regex_replace(pdf, std::regex("/ID \\[<[0-9a-f]+><[0-9a-f]+>\\]"), "");
+    };
+    const std::string de = test::readFile(folder.file("de.pdf"));
+    ASSERT_NE(withoutId(de).size(), de.size()) << "no /ID found";
+    EXPECT_TRUE(withoutId(de) == withoutId(test::readFile(folder.file("c.pdf")))) << fixtureName;
+  }
 }
 
 TEST(CliSheet, FailuresExitWith1AndAMessage) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -105,24 +108,37 @@ TEST_F(Desktop, WithoutAFormDataViewerThePdfViewerShowsTheFilledSheet) {
   EXPECT_NE(test::PdfText(sheet()).find("TQ67 425L"), std::string::npos);
 }
 
-// The program's own quote: its finisher sees the filled sheet before the viewer
-// starts; a form data viewer fills the form itself and no finisher runs.
-TEST_F(Desktop, TheFinisherWorksOnTheFilledSheetBeforeTheViewerStarts) {
+// The program's own quote: its pages join the filled sheet before the viewer
+// starts; a form data viewer fills the form itself and no page is added.
+TEST_F(Desktop, ProgramPagesJoinTheFilledSheetBeforeTheViewerStarts) {
   quote();
   desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
-  std::vector<std::string> finished;
-  const auto finisher = [&](const std::string& path) {
+  int added = 0;
+  const SheetPageAdder addPage = [&](QPDF& pdf, std::string&) {
     EXPECT_TRUE(desktop.started.empty());
-    EXPECT_TRUE(fs::exists(path));
-    finished.push_back(path);
+    EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages().size(), 2u);
+    ++added;
+    return true;
   };
-  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, finisher), 32);
-  EXPECT_EQ(finished, std::vector<std::string>{sheet()});
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, addPage), 32);
+  EXPECT_EQ(added, 1);
 
-  finished.clear();
   desktop.associations["application/vnd.fdf"] = "korvash-fdf-viewer.desktop";
-  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, finisher), 32);
-  EXPECT_TRUE(finished.empty());
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, addPage), 32);
+  EXPECT_EQ(added, 1);
+}
+
+// A page that cannot be added is no half-made sheet: nothing opens.
+TEST_F(Desktop, APageThatFailsMakesNoSheet) {
+  quote();
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  const SheetPageAdder failing = [](QPDF&, std::string& error) {
+    error = "no room";
+    return false;
+  };
+  EXPECT_EQ(OpenDocumentOnDesktop(fdf(), desktop, failing), kOpenBadFormat);
+  EXPECT_FALSE(fs::exists(sheet()));
+  EXPECT_TRUE(desktop.started.empty());
 }
 
 TEST_F(Desktop, UnknownEntryFallsBackToXdgOpen) {
