@@ -13,6 +13,11 @@ function(korvash_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE korvash_test_support korvash_core ${T_LIBS} GTest::gtest GTest::gmock)
+  # The test code itself is compiled without optimisation: GoogleTest's
+  # macros make large functions that take the optimiser (and the sanitizers'
+  # instrumentation) far longer to compile than the tests take to run. What
+  # the tests exercise, the libraries, keeps the build's optimisation.
+  target_compile_options(${T_NAME} PRIVATE -O0)
   # Where the tests find the built programs and the committed fixtures. Also
   # compiled in, since CTest's discovery passes on only one environment entry.
   target_compile_definitions(${T_NAME} PRIVATE
