@@ -38,8 +38,16 @@ function(korvash_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KORVASH_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 120)
+  if(KORVASH_SANITIZE)
+    # Under the sanitizers each executable runs as one test: starting a
+    # sanitized process for each of a thousand cases costs more than the
+    # cases themselves. Every case still runs, and a report fails the run.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "KORVASH_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 900)
+  else()
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "KORVASH_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 120)
+  endif()
 endfunction()

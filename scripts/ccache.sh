@@ -3,6 +3,9 @@
 # (as CI makes) reuses the objects. Sets korvash_launcher to the CMake
 # arguments that put ccache in front of the compiler (empty without ccache).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+# Depend mode: a miss compiles once, without a separate preprocessor run to
+# make the key, so a cold cache (a fresh CI machine) costs no extra time.
+export CCACHE_DEPEND=true
 # Precompiled headers: a cached object stays valid while the header it was
 # made with is the same, whatever the header's time stamps.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
