@@ -1,13 +1,17 @@
 include(GoogleTest)
 
-# korvash_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [QT])
+# korvash_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [QT] [DISPLAY] [FORM])
 # Registers one GoogleTest executable with CTest. Every test of the project goes
 # through here so that they all share the same runner, support code and
 # environment. QT marks widget tests: they need the GUI build and run on the
 # offscreen platform so that no display is required.
 function(korvash_add_test)
-  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(T_QT AND NOT KORVASH_BUILD_GUI)
+  cmake_parse_arguments(T "QT;DISPLAY;FORM" "NAME" "SOURCES;LIBS" ${ARGN})
+  # DISPLAY: needs the desktop build like a widget test, with a main of its own.
+  if((T_QT OR T_DISPLAY) AND NOT KORVASH_BUILD_GUI)
+    return()
+  endif()
+  if(NOT (T_QT OR T_DISPLAY) AND NOT KORVASH_BUILD_PLAIN_TESTS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
@@ -18,6 +22,10 @@ function(korvash_add_test)
   # instrumentation) far longer to compile than the tests take to run. What
   # the tests exercise, the libraries, keeps the build's optimisation.
   target_compile_options(${T_NAME} PRIVATE -O0)
+  if(T_FORM)
+    # The test reads the form that the build draws into the program folder.
+    add_dependencies(${T_NAME} korvash_form)
+  endif()
   # Where the tests find the built programs and the committed fixtures. Also
   # compiled in, since CTest's discovery passes on only one environment entry.
   target_compile_definitions(${T_NAME} PRIVATE
