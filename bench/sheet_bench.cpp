@@ -77,68 +77,55 @@ Session Job() {
   return s;
 }
 
-void BM_QuoteToFilledSheet(benchmark::State& bench) {
-  Folder folder;
-  ScriptedServices services(folder.path.string());
+// The job run once, without its output: each iteration below starts from here.
+struct CalculatedJob {
   Session session = Job();
-  SelectionState calculated;
-  FillTubeTables(calculated);
-  calculated.SkipOutput = true;  // the run computes; the loop below writes
-  RunSelection(session, calculated, services, session.CustPO, session.PhoneNo);
-  const std::string fdf = (folder.path / "KORVASH.fdf").string();
-  const std::string sheet = (folder.path / kFilledSheetName).string();
-  for (auto _ : bench) {
-    SelectionState state = calculated;
-    CompleteQuote(session, state);
-    if (!WriteFDFFile(session, state, services)) bench.SkipWithError("quote not written");
-    std::string error;
-    if (!FillSelectionSheet(fdf, sheet, error)) bench.SkipWithError(error.c_str());
+  SelectionState state;
+  explicit CalculatedJob(Services& services) {
+    FillTubeTables(state);
+    state.SkipOutput = true;  // the run computes; the benchmarks write
+    RunSelection(session, state, services, session.CustPO, session.PhoneNo);
   }
-}
-BENCHMARK(BM_QuoteToFilledSheet)->Unit(benchmark::kMillisecond);
+};
 
-// The same with the program's own addition: the speed analysis made from the
-// run and added as the sheet's third page in the filler's pass. Its difference to the one above
-// is what the analysis adds to the quote (target: under 20 ms).
-void BM_QuoteToFilledSheetWithAnalysis(benchmark::State& bench) {
+// From the end of the run to the filled sheet on disk. With argument 1 the
+// program's own addition joins in: the speed analysis made from the run and
+// added as the sheet's third page in the filler's pass; the difference of the
+// two is what the analysis adds to the quote (target: under 20 ms).
+void BM_QuoteToFilledSheet(benchmark::State& bench) {
+  const bool withAnalysis = bench.range(0) != 0;
   Folder folder;
   ScriptedServices services(folder.path.string());
-  Session session = Job();
-  SelectionState calculated;
-  FillTubeTables(calculated);
-  calculated.SkipOutput = true;
-  RunSelection(session, calculated, services, session.CustPO, session.PhoneNo);
+  const CalculatedJob calculated(services);
   const std::string fdf = (folder.path / "KORVASH.fdf").string();
   const std::string sheet = (folder.path / kFilledSheetName).string();
   for (auto _ : bench) {
-    SelectionState state = calculated;
-    CompleteQuote(session, state);
-    if (!WriteFDFFile(session, state, services)) bench.SkipWithError("quote not written");
+    SelectionState state = calculated.state;
+    CompleteQuote(calculated.session, state);
+    if (!WriteFDFFile(calculated.session, state, services)) bench.SkipWithError("quote not written");
+    SheetPageAdder addAnalysis;
+    if (withAnalysis) {
+      addAnalysis = [analysis = AnalyseSpeeds(calculated.session, state, {})](QPDF& pdf, std::string& why) {
+        return AddAnalysisPage(pdf, analysis, kPeriodLocale, why);
+      };
+    }
     std::string error;
-    const SpeedAnalysis analysis = AnalyseSpeeds(session, state, {});
-    const SheetPageAdder addAnalysis = [&](QPDF& pdf, std::string& why) {
-      return AddAnalysisPage(pdf, analysis, kPeriodLocale, why);
-    };
     if (FillSheet(fdf, sheet, error, nullptr, PathKind::ProgramName, PathKind::ProgramName, {}, addAnalysis) !=
         FillStatus::Filled) {
       bench.SkipWithError(error.c_str());
     }
   }
 }
-BENCHMARK(BM_QuoteToFilledSheetWithAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuoteToFilledSheet)->ArgName("analysis")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The analysis and its page's content alone, without the PDF's read and write.
 void BM_AnalysisAndPageContent(benchmark::State& bench) {
   Folder folder;
   ScriptedServices services(folder.path.string());
-  Session session = Job();
-  SelectionState state;
-  FillTubeTables(state);
-  state.SkipOutput = true;
-  RunSelection(session, state, services, session.CustPO, session.PhoneNo);
-  CompleteQuote(session, state);
+  CalculatedJob job(services);
+  CompleteQuote(job.session, job.state);
   for (auto _ : bench) {
-    benchmark::DoNotOptimize(AnalysisPageContent(AnalyseSpeeds(session, state, {}), kPeriodLocale, nullptr));
+    benchmark::DoNotOptimize(AnalysisPageContent(AnalyseSpeeds(job.session, job.state, {}), kPeriodLocale, nullptr));
   }
 }
 BENCHMARK(BM_AnalysisAndPageContent)->Unit(benchmark::kMicrosecond);

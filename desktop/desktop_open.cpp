@@ -21,6 +21,7 @@
 
 #include "core/files/whole_file.h"
 #include "core/job/services.h"
+#include "desktop/qt_text.h"
 #include "sheet/sheet_filler.h"
 
 extern char** environ;
@@ -308,9 +309,9 @@ bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argv) {
   // Qt starts the viewer in a session of its own, never waited for, and
   // reports whether it could be run at all.
   QStringList arguments;
-  for (size_t i = 1; i < argv.size(); ++i) arguments.push_back(QString::fromStdString(argv[i]));
+  for (size_t i = 1; i < argv.size(); ++i) arguments.push_back(toQt(argv[i]));
   QProcess process;
-  process.setProgram(QString::fromStdString(program));
+  process.setProgram(toQt(program));
   process.setArguments(arguments);
   process.setStandardInputFile(QProcess::nullDevice());
   return process.startDetached();
