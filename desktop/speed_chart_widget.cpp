@@ -1,7 +1,8 @@
 #include "desktop/speed_chart_widget.h"
 
+#include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "desktop/qt_text.h"
 
@@ -18,7 +19,7 @@ QColor colourOf(ChartInk ink, bool filled) {
 }  // namespace
 
 SpeedChartWidget::SpeedChartWidget(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(560, 360);
+  setMinimumSize(static_cast<int>(kChartWidth), static_cast<int>(kChartHeight));
   setAutoFillBackground(false);
 }
 
@@ -27,66 +28,67 @@ void SpeedChartWidget::setChart(ChartDescription chart) {
   update();
 }
 
+// A point of the canvas to a pixel at the screen's usual 96 to the inch.
+QSize SpeedChartWidget::sizeHint() const {
+  return QSize(static_cast<int>(kChartWidth * 4 / 3), static_cast<int>(kChartHeight * 4 / 3));
+}
+
 void SpeedChartWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), Qt::white);
-  const ChartDescription& c = chart_;
-  const ChartFrame f{64, 30, std::max(50.0, width() - 84.0), std::max(50.0, height() - 74.0)};
-  const QRectF plot(f.left, f.top, f.width, f.height);
+  Paint(p, chart_, QRectF(rect()));
+}
 
-  QFont font = p.font();
-  auto setSize = [&](double points) {
-    font.setPointSizeF(points);
-    p.setFont(font);
-  };
-  auto text = [&](double x, double y, const std::string& body, LabelAnchor anchor) {
-    const QString s = toQt(body);
-    const double w = p.fontMetrics().horizontalAdvance(s);
-    const double shift = anchor == LabelAnchor::Middle ? w / 2 : anchor == LabelAnchor::End ? w : 0;
-    p.drawText(QPointF(x - shift, y), s);
-  };
-
-  setSize(10);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::black);
-  text(width() / 2.0, 18, c.title, LabelAnchor::Middle);
-  font.setBold(false);
-
+void SpeedChartWidget::Paint(QPainter& p, const ChartDescription& c, const QRectF& area) {
+  if (!(c.width > 0) || !(c.height > 0)) return;
   p.save();
-  p.setClipRect(plot);
+  p.setRenderHint(QPainter::Antialiasing);
+  // The canvas scaled uniformly and centred: the layout stays the layout.
+  const double s = std::min(area.width() / c.width, area.height() / c.height);
+  const double ox = area.left() + (area.width() - c.width * s) / 2;
+  const double oy = area.top() + (area.height() - c.height * s) / 2;
+  auto at = [&](ChartPoint q) { return QPointF(ox + q.x * s, oy + q.y * s); };
+
+  p.setPen(Qt::NoPen);
   for (const auto& band : c.bands) {
-    p.fillRect(QRectF(QPointF(f.xOf(c, band.low.x), f.yOf(c, band.high.y)),
-                      QPointF(f.xOf(c, band.high.x), f.yOf(c, band.low.y))),
+    p.fillRect(QRectF(at({band.box.left, band.box.top}), at({band.box.right, band.box.bottom})),
                colourOf(band.ink, true));
   }
   for (const auto& line : c.lines) {
-    QPen pen(colourOf(line.ink, false), line.width);
-    if (line.dashed) pen.setStyle(Qt::DashLine);
+    QPen pen(colourOf(line.ink, false), line.width * s);
+    pen.setCapStyle(Qt::FlatCap);
+    const std::vector<double> dashes = DashPattern(line.style);
+    if (!dashes.empty()) {
+      // Qt measures dashes in pen widths.
+      QList<qreal> pattern;
+      for (const double d : dashes) pattern << d / line.width;
+      pen.setDashPattern(pattern);
+    }
     p.setPen(pen);
-    p.drawLine(QPointF(f.xOf(c, line.from.x), f.yOf(c, line.from.y)), QPointF(f.xOf(c, line.to.x), f.yOf(c, line.to.y)));
+    p.drawLine(at(line.from), at(line.to));
   }
-  p.restore();
-  p.setPen(Qt::black);
-  p.drawRect(plot);
 
-  setSize(7.5);
-  for (size_t i = 0; i < c.xTicks.size(); ++i) text(f.xOf(c, c.xTicks[i]), f.top + f.height + 13, c.xTickTexts[i], LabelAnchor::Middle);
-  for (size_t i = 0; i < c.yTicks.size(); ++i) text(f.left - 4, f.yOf(c, c.yTicks[i]) + 3, c.yTickTexts[i], LabelAnchor::End);
-  setSize(8.5);
-  text(f.left + f.width / 2, f.top + f.height + 30, c.xTitle, LabelAnchor::Middle);
-  p.save();
-  p.translate(16, f.top + f.height / 2);
-  p.rotate(-90);
-  text(0, 0, c.yTitle, LabelAnchor::Middle);
-  p.restore();
-
+  // DejaVu Sans without kerning, as the layout measured it; each text is
+  // held to its measured width, so that hinting at a small size moves
+  // nothing.
+  QFont font(kChartFontFamily);
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  const double dpi = p.device() ? p.device()->logicalDpiY() : 96;
   for (const auto& label : c.labels) {
-    setSize(label.size);
+    font.setPointSizeF(label.size * s * 72 / dpi);
+    p.setFont(font);
+    const QString text = toQt(label.text);
+    const double natural = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+    p.save();
+    p.translate(at(label.at));
+    if (label.upright) p.rotate(-90);
+    if (natural > 0) p.scale(label.width * s / natural, 1);
     p.setPen(colourOf(label.ink, false));
-    text(f.xOf(c, label.at.x) + label.dx, f.yOf(c, label.at.y) - label.dy, label.text, label.anchor);
+    p.drawText(QPointF(0, 0), text);
+    p.restore();
   }
+  p.restore();
 }
 
 }  // namespace korvash

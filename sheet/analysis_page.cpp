@@ -1,6 +1,7 @@
 #include "sheet/analysis_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* kStandardFontResource = "/Helv";
 constexpr double kMargin = 36;
-constexpr ChartFrame kChartFrame{82, 190, 470, 230};  // points from the page's top left
+constexpr double kChartTop = 162;  // the chart's canvas, from the page's top
 
 std::string n(double value) { return PlainFixed(value, 2); }
 
@@ -107,38 +108,40 @@ class Page {
   std::string out_;
 };
 
-int anchorOf(LabelAnchor anchor) {
-  switch (anchor) {
-    case LabelAnchor::Start: return 0;
-    case LabelAnchor::Middle: return 1;
-    case LabelAnchor::End: return 2;
-  }
-  return 0;
-}
-
-void drawChart(Page& page, const ChartDescription& c) {
-  const ChartFrame& f = kChartFrame;
-  const double right = f.left + f.width, bottom = f.top + f.height;
-  page.text(sheet::kPageWidth / 2, f.top - 8, c.title, 9, {0, 0, 0, 1}, 1);
-  page.clip(f.left, f.top, right, bottom);
+// The chart description's canvas drawn at its own size in points, its top
+// left corner at (left, top) from the page's top left; returns the bottom.
+// Dashes are drawn as the solid pieces of the description's pattern, and each
+// text is set at the width the description measured.
+double drawChart(Page& page, const ChartDescription& c, double left, double top) {
+  auto px = [&](double x) { return left + x; };
+  auto py = [&](double y) { return top + y; };
   for (const auto& band : c.bands) {
-    page.box(f.xOf(c, band.low.x), f.yOf(c, band.low.y), f.xOf(c, band.high.x), f.yOf(c, band.high.y),
-             ColourOf(band.ink));
+    page.box(px(band.box.left), py(band.box.top), px(band.box.right), py(band.box.bottom), ColourOf(band.ink));
   }
   for (const auto& l : c.lines) {
-    page.line(f.xOf(c, l.from.x), f.yOf(c, l.from.y), f.xOf(c, l.to.x), f.yOf(c, l.to.y), ColourOf(l.ink),
-              l.width * 0.8, l.dashed);
+    const std::vector<double> pattern = DashPattern(l.style);
+    const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y, length = std::hypot(dx, dy);
+    if (pattern.empty() || length == 0) {
+      page.line(px(l.from.x), py(l.from.y), px(l.to.x), py(l.to.y), ColourOf(l.ink), l.width, false);
+      continue;
+    }
+    size_t i = 0;
+    for (double at = 0; at < length; at += pattern[i], i = (i + 1) % pattern.size()) {
+      if (i % 2 == 1) continue;  // a gap
+      const double end = std::min(length, at + pattern[i]);
+      page.line(px(l.from.x + dx * at / length), py(l.from.y + dy * at / length), px(l.from.x + dx * end / length),
+                py(l.from.y + dy * end / length), ColourOf(l.ink), l.width, false);
+    }
   }
-  page.unclip();
-  page.frame(f.left, f.top, right, bottom);
-  for (size_t i = 0; i < c.xTicks.size(); ++i) page.text(f.xOf(c, c.xTicks[i]), bottom + 9, c.xTickTexts[i], 6.5, {0, 0, 0, 1}, 1);
-  for (size_t i = 0; i < c.yTicks.size(); ++i) page.text(f.left - 3, f.yOf(c, c.yTicks[i]) + 2.5, c.yTickTexts[i], 6.5, {0, 0, 0, 1}, 2);
-  page.text(f.left + f.width / 2, bottom + 21, c.xTitle, 7.5, {0, 0, 0, 1}, 1);
-  page.text(f.left - 34, f.top + f.height / 2, c.yTitle, 7.5, {0, 0, 0, 1}, 1, true);
   for (const auto& label : c.labels) {
-    page.text(f.xOf(c, label.at.x) + label.dx, f.yOf(c, label.at.y) - label.dy, label.text, label.size * 0.85,
-              ColourOf(label.ink), anchorOf(label.anchor));
+    // The embedded DejaVu Sans measures as the description did; the standard
+    // font of a form without it is brought to the same width.
+    const double natural = page.width(label.text, label.size);
+    const double size =
+        natural > 0 ? label.size * std::clamp(label.width / natural, 0.85, 1.15) : label.size;
+    page.text(px(label.at.x), py(label.at.y), label.text, size, ColourOf(label.ink), 0, label.upright);
   }
+  return top + c.height;
 }
 
 void drawTable(Page& page, const AnalysisTable& table, double top) {
@@ -190,7 +193,7 @@ std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarke
     page.text(kMargin, at, line, 7);
     at += 9;
   }
-  drawChart(page, DescribeChart(analysis));
+  drawChart(page, DescribeChart(analysis), kMargin, kChartTop);
   const AnalysisTable table = BandTable(analysis, markers);
   if (!table.rows.empty()) {
     page.text(kMargin, 468, "Lockout bands (motor rpm, fan rpm and drive output Hz; +/- 10 % of each speed)", 8);
