@@ -20,6 +20,9 @@ QColor colourOf(ChartInk ink, bool filled) {
 
 SpeedChartWidget::SpeedChartWidget(QWidget* parent) : QWidget(parent) {
   setMinimumSize(static_cast<int>(kChartWidth), static_cast<int>(kChartHeight));
+  // The chart takes what room its window gives; it is read best at its
+  // hinted size, a point of the canvas to a pixel and a third.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   setAutoFillBackground(false);
 }
 

@@ -139,7 +139,8 @@ double drawChart(Page& page, const ChartDescription& c, double left, double top)
     const double natural = page.width(label.text, label.size);
     const double size =
         natural > 0 ? label.size * std::clamp(label.width / natural, 0.85, 1.15) : label.size;
-    page.text(px(label.at.x), py(label.at.y), label.text, size, ColourOf(label.ink), 0, label.upright);
+    const ChartColour ink = ColourOf(label.ink);
+    page.text(px(label.at.x), py(label.at.y), label.text, size, {ink.red, ink.green, ink.blue, 1}, 0, label.upright);
   }
   return top + c.height;
 }
