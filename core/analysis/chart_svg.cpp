@@ -53,7 +53,7 @@ std::string ChartSvg(const ChartDescription& c) {
   // The texts in the font the layout measured, without kerning, each held to
   // the width the layout gave it.
   out += "<g font-family=\"" + std::string(kChartFontFamily) +
-         "\" style=\"font-kerning:none\" font-kerning=\"none\" text-rendering=\"geometricPrecision\">\n";
+         "\" style=\"font-kerning:none\" text-rendering=\"geometricPrecision\">\n";
   for (const auto& label : c.labels) {
     out += "<text x=\"" + n(label.at.x) + "\" y=\"" + n(label.at.y) + "\" font-size=\"" + n(label.size) +
            "\" fill=\"" + rgb(label.ink) + "\" textLength=\"" + n(label.width) +

@@ -528,7 +528,11 @@ ChartDescription Builder::build(int legendRows, std::vector<Note>& notes) {
 
   double widestY = 0;
   for (double t : yAxis_.ticks) widestY = std::max(widestY, ChartTextWidth(WholeText(t), kTickSize));
-  const double lastX = ChartTextWidth(WholeText(xAxis_.max), kTickSize);
+  double lastX = ChartTextWidth(WholeText(xAxis_.max), kTickSize);
+  if (c.hzScale) {
+    // A frequency tick may stand at the right edge too.
+    for (double t : axisFor(c.xMax * hzPerRpm_).ticks) lastX = std::max(lastX, ChartTextWidth(WholeText(t), kTickSize));
+  }
   c.plot.left = kEdge + kAxisTitleSize + 4 + widestY + kTickLength + kGap + 0.5;
   c.plot.right = c.width - kEdge - std::max(6.0, lastX / 2 + 1);
   c.plot.top = c.hzScale ? 44 : 22;

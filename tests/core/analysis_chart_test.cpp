@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -151,7 +152,10 @@ TEST(ChartLayout, GeneratedChartsKeepEveryTextClear) {
   test::TempFolder folder;
   ScriptedServices services(folder.str());
   long withBands = 0, sharedLabels = 0, noted = 0;
-  for (uint64_t i = 0; i < 300; ++i) {
+  double tallest = 0, smallestPlot = 1e9;
+  // CHART_JOBS=N checks more charts in a run by hand (6000 have passed).
+  const uint64_t jobs = std::getenv("CHART_JOBS") ? std::stoul(std::getenv("CHART_JOBS")) : 300;
+  for (uint64_t i = 0; i < jobs; ++i) {
     const GeneratedJob job = generate(i, services);
     const SpeedAnalysis analysis = AnalyseSpeeds(job.session, job.state, job.settings);
     const ChartDescription chart = DescribeChart(analysis);
@@ -161,6 +165,8 @@ TEST(ChartLayout, GeneratedChartsKeepEveryTextClear) {
                                   << job.session.FanBlades << " blades, ratio " << job.session.Ratio << ", crit "
                                   << job.state.CritSpeed << "): " << problems.front();
     withBands += chart.bands.size() > 2;
+    tallest = std::max(tallest, chart.height);
+    smallestPlot = std::min(smallestPlot, chart.plot.height());
     for (const auto& l : chart.labels) {
       sharedLabels += l.text.find(" / ") != std::string::npos && l.text.find(" rpm") != std::string::npos &&
                       chart.plot.contains(l.box());
@@ -172,7 +178,8 @@ TEST(ChartLayout, GeneratedChartsKeepEveryTextClear) {
   EXPECT_GT(withBands, 150);
   EXPECT_GT(sharedLabels, 3);
   std::cout << "charts with lockout bands: " << withBands << ", shared speed labels: " << sharedLabels
-            << ", band labels moved to the legend: " << noted << "\n";
+            << ", band labels moved to the legend: " << noted << ", tallest chart " << tallest
+            << " pt, smallest plot " << smallestPlot << " pt high\n";
 }
 
 SpeedAnalysis analyse(double crit, double ratio, int blades, double motor, const std::string& type = "Single",
