@@ -171,7 +171,7 @@ std::vector<RunningMark> runningMarks(const SpeedAnalysis& a) {
 }
 
 // One legend entry: a sample and its words.
-enum class Sample { Line, Tint, Hatched, CrossHatched, LineOnTint };
+enum class Sample { Line, Hatched, CrossHatched, LineOnTint };
 struct LegendEntry {
   Sample sample;
   ChartInk ink;
@@ -199,7 +199,7 @@ class Builder {
   void dataLines();
   void placeLabels(std::vector<Note>& notes);
   void breakGrid();
-  bool free(const ChartRect& box) const;
+  bool free(const ChartRect& box, bool offTints) const;
   bool tryPlace(const std::vector<ChartLabel>& candidates);
   std::vector<ChartLabel> rayCandidates(ChartPoint end, const std::string& text, ChartInk ink) const;
 
@@ -213,9 +213,14 @@ class Builder {
   double hzPerRpm_ = 0;
 };
 
-bool Builder::free(const ChartRect& box) const {
+bool Builder::free(const ChartRect& box, bool offTints) const {
   if (!c_.plot.grown(-kInset).contains(box)) return false;
   const ChartRect wide = box.grown(kGap);
+  if (offTints) {
+    for (const auto& band : c_.bands) {
+      if (band.ink != ChartInk::OperatingRange && band.box.overlaps(wide)) return false;
+    }
+  }
   for (const auto& l : c_.labels) {
     if (l.box().overlaps(wide)) return false;
   }
@@ -225,11 +230,14 @@ bool Builder::free(const ChartRect& box) const {
   return true;
 }
 
+// The first free candidate, off the critical and lockout tints if any is.
 bool Builder::tryPlace(const std::vector<ChartLabel>& candidates) {
-  for (const auto& candidate : candidates) {
-    if (free(candidate.box())) {
-      c_.labels.push_back(candidate);
-      return true;
+  for (const bool offTints : {true, false}) {
+    for (const auto& candidate : candidates) {
+      if (free(candidate.box(), offTints)) {
+        c_.labels.push_back(candidate);
+        return true;
+      }
     }
   }
   return false;
@@ -649,7 +657,6 @@ int layLegend(const std::vector<LegendItem>& items, ChartDescription* c, double 
             c->bands.push_back({swatch, e->tint});
             c->lines.push_back({{x, middle}, {x + kSampleWidth, middle}, e->ink, e->lineWidth, e->style});
             break;
-          case Sample::Tint: c->bands.push_back({swatch, e->ink}); break;
           case Sample::Hatched:
           case Sample::CrossHatched:
             c->bands.push_back({swatch, e->ink});
