@@ -42,7 +42,11 @@ SpeedAnalysis analyse(const Job& job, const AnalysisSettings& settings = {}) {
   state.CritSpeed = job.crit;
   state.StandardSpeed = job.standardSpeed;
   state.BladePassFreq = (job.blades > 0 ? job.blades : 12) * session.FanSpeed;
-  state.BladeIssueList = job.blades > 0 ? "" : "7(1X)";
+  // The scan's list as the note gives it, against the first tube tried (425L);
+  // the run went on to 600L.
+  session.TubeIndex = 6;
+  state.BladeScanList = job.blades > 0 ? "" : "7(1X)";
+  state.BladeScanTube = job.blades > 0 ? 0 : 4;
   return AnalyseSpeeds(session, state, settings);
 }
 
@@ -144,6 +148,8 @@ TEST(AnalysisBands, NoBladeCountGivesEveryCountAgainstTheTube) {
   const SpeedAnalysis a = analyse({2000, 10, 0, 1785});
   ASSERT_EQ(a.bands.size(), 33u);
   EXPECT_EQ(a.scanList, "7(1X)");
+  EXPECT_EQ(a.scanTube, "425L");
+  EXPECT_EQ(a.selectedTube, "600L");
   EXPECT_EQ(a.quoteNote, "");
   EXPECT_TRUE(a.margins.size() == 2u);  // no blade pass margin without a count
   for (size_t i = 0; i < a.bands.size(); ++i) {

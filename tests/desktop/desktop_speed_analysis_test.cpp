@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,10 +85,14 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   EXPECT_EQ(cell(table, 1, 3), "1723");
   EXPECT_EQ(cell(table, 1, 4), "2106");
   EXPECT_EQ(cell(table, 1, 5), GetParam().fanLow);
-  EXPECT_EQ(cell(table, 1, 7), "");  // no synchronous speed fits 1900 rpm
-  EXPECT_EQ(cell(table, 1, 9), "no");
-  EXPECT_TRUE(cell(table, 1, 10).contains("holds the running speed"));
-  EXPECT_TRUE(cell(table, 1, 10).contains("not in the quote's note"));
+  // No synchronous speed fits 1900 rpm: no Hz columns at all.
+  ASSERT_EQ(table->columnCount(), 9);
+  EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Low (rpm)");
+  EXPECT_EQ(table->horizontalHeaderItem(5)->text(), "Fan low (rpm)");
+  EXPECT_FALSE(table->verticalHeader()->isVisible());
+  EXPECT_EQ(cell(table, 1, 7), "no");
+  EXPECT_TRUE(cell(table, 1, 8).contains("holds the running speed"));
+  EXPECT_TRUE(cell(table, 1, 8).contains("not in the quote's note"));
   EXPECT_TRUE(child<QLabel>(&window, "lblSummary")->text().contains("Supply: unknown"));
   // 2474.6 / 1900 = 1.302: the program's 1.15 met, common practice's 1.35 not.
   const QString margins = child<QLabel>(&window, "lblMargins")->text();
@@ -103,6 +108,8 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   auto* supply = child<QComboBox>(&window, "cboSupply");
   supply->setCurrentIndex(supply->findText("50 Hz"));
   EXPECT_EQ(settings.supply, SupplyChoice::Hz50);
+  ASSERT_EQ(table->columnCount(), 11);
+  EXPECT_EQ(table->horizontalHeaderItem(7)->text(), "Low (Hz)");
   EXPECT_FALSE(cell(table, 1, 7).isEmpty());
   EXPECT_EQ(session.SpeedType, before.SpeedType);
 
