@@ -3,6 +3,7 @@
 // repeated, and the two settings that change the analysis but not the job.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "desktop/main_window.h"
@@ -171,6 +173,142 @@ TEST(SpeedAnalysisMenu, OfferedAfterAQuotedRunAndFollowsTheJob) {
   EXPECT_FALSE(entry->isEnabled());
   EXPECT_FALSE(analysis->isVisible());
 }
+
+// After a run, every kind of change to the job greys the analysis: the menu
+// entry and the open window say to run again, and show no figures of the old
+// run; the next run shows the analysis of the job as it now stands.
+struct StaleCase {
+  const char* name;
+  std::function<void(frmFrontGUI&)> change;
+  // What the analysis of the next run shows of the change, when it shows it.
+  std::function<void(const SpeedAnalysis&)> rerun = [](const SpeedAnalysis&) {};
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
+
+// Plays a data window opened by its button: types into one box, moves on,
+// and closes the window with its Done button.
+void inDataWindow(frmFrontGUI& window, const char* button, const char* done,
+                  std::function<void(QWidget*)> play) {
+  test::whenModalShown([play, done](QWidget* shown) {
+    ASSERT_TRUE(test::activate(shown));
+    play(shown);
+    QTest::mouseClick(child(shown, done), Qt::LeftButton);
+  });
+  QTest::mouseClick(child(&window, button), Qt::LeftButton);
+}
+
+void typeInto(QWidget* window, const char* box, const QString& text) {
+  ASSERT_TRUE(test::activate(window->window()));
+  auto* edit = child<QLineEdit>(window, box);
+  edit->setFocus(Qt::TabFocusReason);
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+const StaleCase kStaleCases[] = {
+    {"BladesTypedInTheGearDriveWindow",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdDriveSData", "cmdDSDataDone", [](QWidget* ds) { typeInto(ds, "txtFanBlades", "6"); });
+     },
+     [](const SpeedAnalysis& a) { EXPECT_EQ(a.fanBlades, 6); }},
+    {"PowerTypedInTheMotorWindow",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdMotorData", "cmdMotorDataDone", [](QWidget* m) { typeInto(m, "txtMotorHP", "120"); });
+     }},
+    {"StartsPerDaySetTheServiceFactorByRule",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdMotorData", "cmdMotorDataDone", [](QWidget* m) { typeInto(m, "txtNoStarts", "12"); });
+     }},
+    {"SpeedTypePickedInTheMotorWindow",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdMotorData", "cmdMotorDataDone", [](QWidget* m) {
+         auto* box = child<QComboBox>(m, "cboSpeedType");
+         box->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(box, Qt::Key_Down);
+         QTest::keyClick(box, Qt::Key_Tab);
+       });
+     }},
+    {"CustomerNameTyped",
+     [](frmFrontGUI& w) { typeInto(&w, "txtCustName", "Acme Cooling"); }},
+    {"PoTyped", [](frmFrontGUI& w) { typeInto(&w, "txtCustPO", "PO 4711"); }},
+    {"PhoneTyped", [](frmFrontGUI& w) { typeInto(&w, "txtPhoneNo", "555-0100"); }},
+    {"QuantityTyped", [](frmFrontGUI& w) { typeInto(&w, "txtQuantity", "3"); }},
+    {"QuotationRequestTicked",
+     [](frmFrontGUI& w) { QTest::mouseClick(child(&w, "chkRFQ"), Qt::LeftButton, {}, QPoint(8, 10)); }},
+    {"NoLockoutTicked",
+     [](frmFrontGUI& w) { QTest::mouseClick(child(&w, "chkNolockout"), Qt::LeftButton, {}, QPoint(8, 10)); }},
+    {"ChangeUserDataWithOtherCustomerFields",
+     [](frmFrontGUI& w) {
+       test::whenModalShown([](QWidget* user) {
+         ASSERT_TRUE(test::activate(user));
+         QTest::keyClicks(child<QLineEdit>(user, "txtCustName"), "Other Cooling");
+         QTest::mouseClick(child(user, "cmdSelectDS"), Qt::LeftButton);
+       });
+       child<QAction>(&w, "mnuUserData")->trigger();
+     }},
+};
+
+class StaleAnalysis : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleAnalysis, AChangeAfterTheRunGreysItUntilTheNextRun) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.MotorSpeedText = "1785";
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 8;
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  auto* entry = child<QAction>(&window, "mnuSpeedAnalysis");
+  ASSERT_TRUE(entry->isEnabled());
+  entry->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  ASSERT_TRUE(test::activate(&window));
+  // Moving about without changing anything keeps the analysis.
+  QTest::keyClick(child(&window, "txtCustName"), Qt::Key_Tab);
+  QTest::qWait(1);
+  ASSERT_TRUE(entry->isEnabled());
+  ASSERT_TRUE(analysis->isCurrent());
+
+  services.answers = {kAnswerYes};  // Change User Data: store the details
+  GetParam().change(window);
+  services.answers.clear();
+  ASSERT_TRUE(test::activate(&window));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !entry->isEnabled(); }, 500));
+  EXPECT_TRUE(entry->text().contains("Run Select Driveshaft again to update the analysis"));
+  EXPECT_FALSE(analysis->isCurrent());
+  EXPECT_TRUE(child<QLabel>(analysis, "lblRunAgain")->isVisible());
+  EXPECT_FALSE(child(analysis, "chartView")->isVisible());
+  EXPECT_FALSE(child(analysis, "tblBands")->isVisible());
+  EXPECT_FALSE(child(analysis, "cmdPrint")->isEnabled());
+
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  QTest::qWait(1);
+  EXPECT_TRUE(entry->isEnabled());
+  EXPECT_EQ(entry->text(), "Speed Analysis");
+  EXPECT_TRUE(analysis->isCurrent());
+  EXPECT_TRUE(child(analysis, "tblBands")->isVisible());
+  EXPECT_EQ(analysis->analysis().critSpeed, state.CritSpeed);
+  GetParam().rerun(analysis->analysis());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StaleAnalysis, ::testing::ValuesIn(kStaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvash
