@@ -29,7 +29,7 @@ constexpr int kHz60 = 2;
 // The size the window asks for, and the narrowest it is placed beside the
 // main window at; smaller screens get what they have.
 constexpr int kWantedWidth = 900;
-constexpr int kWantedHeight = 680;
+constexpr int kWantedHeight = 880;
 constexpr int kNarrowestBeside = 600;
 // The chart as printed and saved, in its own pixels.
 constexpr int kChartWidth = 960;
@@ -63,7 +63,10 @@ frmSpeedAnalysis::frmSpeedAnalysis(const Session& session, const SelectionState&
                                                                          : kAutomatic);
   ui.spnMinSpeed->setValue(static_cast<int>(settings_.minDriveSpeedPercent));
   ui.tblBands->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  ui.tblBands->horizontalHeader()->setStretchLastSection(true);
+  // Every column as wide as its text; a narrow window scrolls rather than
+  // cutting the flags short.
+  ui.tblBands->horizontalHeader()->setStretchLastSection(false);
+  ui.tblBands->setWordWrap(false);
   ui.lblRunAgain->setText(QLatin1String(kRunAgainText));
   QFont runAgain = ui.lblRunAgain->font();
   runAgain.setBold(true);
@@ -110,6 +113,7 @@ void frmSpeedAnalysis::refresh() {
     for (size_t c = 0; c < table.rows[r].size(); ++c) {
       auto* item = new QTableWidgetItem(toQt(table.rows[r][c]));
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      item->setToolTip(item->text());
       if (!wordColumn(c, table.rows[r].size())) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       if (conflictRow(analysis_.bands[r])) item->setForeground(worstColour());
       ui.tblBands->setItem(static_cast<int>(r), static_cast<int>(c), item);

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -172,6 +173,55 @@ TEST(SpeedAnalysisMenu, OfferedAfterAQuotedRunAndFollowsTheJob) {
   QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
   EXPECT_FALSE(entry->isEnabled());
   EXPECT_FALSE(analysis->isVisible());
+}
+
+// The window opens within the screen with every control in view, beside the
+// main window where the screen has room. KORVASH_SCREENSHOTS names a folder
+// for a picture of the whole screen (run under Xvfb at the size to look at).
+TEST(SpeedAnalysisPlace, FitsTheScreenWithEveryControlInView) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+  session.CustName = "Acme Cooling";
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 8;
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  child<QAction>(&window, "mnuSpeedAnalysis")->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+  const QRect screen = analysis->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(analysis->geometry())) << screen.width() << "x" << screen.height();
+  for (const char* name : {"cboSupply", "spnMinSpeed", "chartView", "tblBands", "cmdPrint", "cmdSaveChart",
+                           "cmdClose"}) {
+    QWidget* control = child(analysis, name);
+    const QRect at(control->mapTo(analysis, QPoint(0, 0)), control->size());
+    EXPECT_TRUE(analysis->rect().contains(at)) << name;
+    EXPECT_GE(control->height(), control->minimumSizeHint().height()) << name;
+  }
+  // Beside, not over, the main window when the screen is wide enough for both.
+  const QRect main = window.frameGeometry();
+  const int room = std::max(screen.right() - main.right(), main.left() - screen.left()) - 16;
+  if (room >= 600) EXPECT_FALSE(analysis->geometry().intersects(main));
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    QTest::qWait(300);
+    analysis->screen()->grabWindow(0).save(QString::fromUtf8(shots) + QStringLiteral("/analysis_window_%1x%2.png")
+                                                                           .arg(screen.width())
+                                                                           .arg(screen.height()));
+  }
 }
 
 // After a run, every kind of change to the job greys the analysis: the menu
