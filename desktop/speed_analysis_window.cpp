@@ -205,40 +205,46 @@ void frmSpeedAnalysis::printAnalysis(QPrinter& printer) const {
 
   const AnalysisTable table = BandTable(analysis_, markers);
   if (table.rows.empty()) return;
-  // Columns as wide as their widest cell; the flags take what is left and wrap.
+  // Columns as wide as their widest cell (a header may take two lines, its
+  // name above its unit); the flags take what is left and wrap.
+  QFont bold = font;
+  bold.setBold(true);
+  const QFontMetricsF boldMetrics(bold, &printer);
   const size_t columns = table.headers.size();
   std::vector<double> widths(columns, 0);
   const double gap = metrics.horizontalAdvance(QStringLiteral("  "));
   for (size_t c = 0; c + 1 < columns; ++c) {
-    widths[c] = metrics.horizontalAdvance(toQt(table.headers[c]));
+    for (const QString& word : toQt(table.headers[c]).split(u' ')) {
+      widths[c] = std::max(widths[c], boldMetrics.horizontalAdvance(word));
+    }
     for (const auto& row : table.rows) widths[c] = std::max(widths[c], metrics.horizontalAdvance(toQt(row[c])));
     widths[c] += gap;
   }
   double used = 0;
   for (size_t c = 0; c + 1 < columns; ++c) used += widths[c];
   widths[columns - 1] = std::max(page.width() - used, page.width() / 5);
-  auto drawRow = [&](const std::vector<std::string>& cells, bool header, const QColor& colour) {
+  auto drawRow = [&](const std::vector<std::string>& cells, const QFontMetricsF& m, const QColor& colour) {
     double height = line;
-    height = std::max(height, metrics.boundingRect(QRectF(0, 0, widths[columns - 1], 1e6), Qt::TextWordWrap,
-                                                   toQt(cells[columns - 1])).height());
+    for (size_t c = 0; c < columns; ++c) {
+      const double inner = wordColumn(c, columns) ? widths[c] : widths[c] - gap;
+      height = std::max(height, m.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, toQt(cells[c])).height());
+    }
     newPageIfFull(height);
     double x = 0;
     painter.setPen(colour);
     for (size_t c = 0; c < columns; ++c) {
-      const int align = (wordColumn(c, columns) || header ? Qt::AlignLeft : Qt::AlignRight) | Qt::TextWordWrap;
+      const int align = (wordColumn(c, columns) ? Qt::AlignLeft : Qt::AlignRight) | Qt::TextWordWrap;
       const double inner = wordColumn(c, columns) ? widths[c] : widths[c] - gap;
       painter.drawText(QRectF(x, y, inner, height), align, toQt(cells[c]));
       x += widths[c];
     }
     y += height;
   };
-  QFont bold = font;
-  bold.setBold(true);
   painter.setFont(bold);
-  drawRow(table.headers, true, Qt::black);
+  drawRow(table.headers, boldMetrics, Qt::black);
   painter.setFont(font);
   for (size_t r = 0; r < table.rows.size(); ++r) {
-    drawRow(table.rows[r], false, conflictRow(analysis_.bands[r]) ? worstColour() : QColor(Qt::black));
+    drawRow(table.rows[r], metrics, conflictRow(analysis_.bands[r]) ? worstColour() : QColor(Qt::black));
   }
 }
 

@@ -11,6 +11,10 @@
 #include <QTableWidget>
 #include <QScreen>
 #include <QTest>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -120,6 +124,49 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   EXPECT_EQ(minimum->value(), 25);
   minimum->setValue(40);
   EXPECT_EQ(settings.minDriveSpeedPercent, 40);
+}
+
+// "Print..." puts the chart, the figures and the whole table on paper (here a
+// PDF printer); "Save Chart As..." writes the chart as SVG or PNG.
+TEST(SpeedAnalysisOutput, PrintsTheTableAndSavesTheChart) {
+  test::TempFolder folder;
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  AnalysisSettings settings;
+  unlistedConflictJob(session, state);
+  session.FanBlades = 0;  // 33 bands
+  frmSpeedAnalysis window(session, state, settings, services);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(folder.file("print.pdf").string()));
+  window.printAnalysis(printer);
+  QProcess text;
+  text.start("pdftotext", {QString::fromStdString(folder.file("print.pdf").string()), "-"});
+  ASSERT_TRUE(text.waitForFinished());
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains("Critical speed: 2474.6 rpm")) << printed.toStdString();
+  // Headers stand on two or three lines (name, unit), which the text
+  // extraction takes apart.
+  EXPECT_TRUE(printed.contains("Fan") && printed.contains("(rpm)")) << printed.toStdString();
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    std::filesystem::copy_file(folder.file("print.pdf"), std::string(shots) + "/printed_analysis.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  EXPECT_TRUE(printed.contains("assumed blade count"));
+  for (const auto& band : window.analysis().bands) {
+    EXPECT_TRUE(printed.contains(QString::number(std::lround(band.lowRpm)))) << band.lowRpm;
+  }
+
+  std::string reason;
+  ASSERT_TRUE(window.saveChart(QString::fromStdString(folder.file("chart.svg").string()), reason)) << reason;
+  EXPECT_EQ(test::readFile(folder.file("chart.svg")).rfind("<?xml", 0), 0u);
+  ASSERT_TRUE(window.saveChart(QString::fromStdString(folder.file("chart.PNG").string()), reason)) << reason;
+  QImage png;
+  ASSERT_TRUE(png.load(QString::fromStdString(folder.file("chart.PNG").string()), "PNG"));
+  EXPECT_GT(png.width(), 900);
+  EXPECT_FALSE(window.saveChart(QString::fromStdString(folder.file("none/chart.svg").string()), reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, SpeedAnalysisWindow,
