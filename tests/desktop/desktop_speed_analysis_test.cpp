@@ -393,6 +393,9 @@ TEST_P(StaleAnalysis, AChangeAfterTheRunGreysItUntilTheNextRun) {
   EXPECT_FALSE(child(analysis, "chartView")->isVisible());
   EXPECT_FALSE(child(analysis, "tblBands")->isVisible());
   EXPECT_FALSE(child(analysis, "cmdPrint")->isEnabled());
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    analysis->grab().save(QString::fromUtf8(shots) + "/stale_" + GetParam().name + ".png");
+  }
 
   QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
   QTest::qWait(1);
