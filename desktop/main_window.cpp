@@ -1,6 +1,7 @@
 #include "desktop/main_window.h"
 
 #include <QApplication>
+#include <functional>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -47,6 +48,32 @@ bool leavesTheField(const QFocusEvent& event) {
 }
 
 
+// Sees every key and click the program takes, in whatever window: each may
+// change the job (a data window writes its fields into it as the user moves
+// on or picks), so each has the job compared with the analysed run.
+class JobWatch : public QObject {
+ public:
+  JobWatch(QObject* parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonRelease:
+      case QEvent::FocusOut:
+      case QEvent::Hide:
+        changed_();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
 }  // namespace
 
 frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& services, QWidget* parent)
@@ -88,9 +115,23 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   connect(ui.txtLocation, &QLineEdit::textChanged, this, [this](const QString& text) { session_.Location = text.toStdString(); });
   connect(ui.txtPhoneNo, &QLineEdit::textChanged, this, [this](const QString& text) { session_.PhoneNo = text.toStdString(); });
   connect(ui.txtCustPO, &QLineEdit::textChanged, this, [this](const QString& text) { session_.CustPO = text.toStdString(); });
+  // Changes made by code rather than keys (a refresh, the user data) are
+  // seen here; typed ones are seen here and by the job watch.
+  for (QLineEdit* box : {ui.txtCustName, ui.txtLocation, ui.txtPhoneNo, ui.txtCustPO, ui.txtQuantity}) {
+    connect(box, &QLineEdit::textChanged, this, [this] { watchJobSoon(); });
+  }
+  connect(ui.cboSF, &QComboBox::currentTextChanged, this, [this] { watchJobSoon(); });
+  jobWatch_ = new JobWatch(this, [this] { watchJobSoon(); });
+  qApp->installEventFilter(jobWatch_);
   connect(ui.txtQuantity, &QLineEdit::textChanged, this, [this] { quantityChanged(); });
-  connect(ui.chkRFQ, &QCheckBox::toggled, this, [this](bool checked) { session_.RFQ = checked; });
-  connect(ui.chkNolockout, &QCheckBox::toggled, this, [this](bool checked) { state_.NoLockout = checked; });
+  connect(ui.chkRFQ, &QCheckBox::toggled, this, [this](bool checked) {
+    session_.RFQ = checked;
+    watchJobSoon();
+  });
+  connect(ui.chkNolockout, &QCheckBox::toggled, this, [this](bool checked) {
+    state_.NoLockout = checked;
+    watchJobSoon();
+  });
   connect(ui.cmdMotorData, &QPushButton::clicked, this, [this] { motorDataSequence(); });
   connect(ui.cmdDriveSData, &QPushButton::clicked, this, [this] { driveDataSequence(); });
   connect(ui.cmdSelectDS, &QPushButton::clicked, this, [this] { selectDriveshaft(); });
@@ -246,6 +287,7 @@ void frmFrontGUI::motorDataSequence() {
     frmMotorData window(session_, services_, this);
     window.exec();
   }
+  analysisFollowsJob();
   // The motor window may have raised the service factor (starts per day).
   const LocaleMarkers markers = services_.localeMarkers();
   const auto shown = LocaleToNumber(ui.cboSF->currentText().toStdString(), markers);
@@ -277,6 +319,7 @@ void frmFrontGUI::driveDataSequence() {
     frmDSData window(session_, services_, this);
     window.exec();
   }
+  analysisFollowsJob();
   focusReturnsTo(ui.cmdDriveSData);
 }
 
@@ -293,25 +336,57 @@ void frmFrontGUI::driveButtonFocused() {
 void frmFrontGUI::selectDriveshaft() {
   // The run's own test of its inputs, taken before the run changes the job.
   const bool runs = session_.MotorDataDone && session_.DSDataDone && RunInputsUsable(session_);
-  SelectDriveshaft(session_, state_, services_, ui.txtCustPO->text().toStdString(),
-                   ui.txtPhoneNo->text().toStdString());
-  analysisFollowsRun(runs && session_.TubeIndex != kNoTube && session_.SeriesCode != kNoSeries);
+  const std::string po = ui.txtCustPO->text().toStdString();
+  const std::string phone = ui.txtPhoneNo->text().toStdString();
+  SelectDriveshaft(session_, state_, services_, po, phone);
+  const bool quoted = runs && session_.TubeIndex != kNoTube && session_.SeriesCode != kNoSeries;
+  // The records as the run left them, and the job they were made for.
+  if (quoted) analysedRun_ = RecordAnalysedRun(session_, state_, po, phone);
+  analysisFollowsRun(quoted);
 }
 
 void frmFrontGUI::analysisFollowsRun(bool quoted) {
+  haveRun_ = quoted;
   ui.mnuSpeedAnalysis->setEnabled(quoted);
+  ui.mnuSpeedAnalysis->setText(QStringLiteral("Speed Analysis"));
   if (!analysisWindow_) return;
   if (quoted) {
+    analysisWindow_->setCurrent(true);
     analysisWindow_->refresh();
   } else {
     analysisWindow_->close();
   }
 }
 
+void frmFrontGUI::watchJobSoon() {
+  if (!haveRun_ || jobCheckQueued_) return;
+  jobCheckQueued_ = true;
+  // After the handler of the event at hand has written its value.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        jobCheckQueued_ = false;
+        analysisFollowsJob();
+      },
+      Qt::QueuedConnection);
+}
+
+void frmFrontGUI::analysisFollowsJob() {
+  if (!haveRun_) return;
+  const bool current = RunMatchesJob(analysedRun_, session_, ui.txtCustPO->text().toStdString(),
+                                     ui.txtPhoneNo->text().toStdString(), state_.NoLockout);
+  ui.mnuSpeedAnalysis->setEnabled(current);
+  ui.mnuSpeedAnalysis->setText(current ? QStringLiteral("Speed Analysis")
+                                       : QStringLiteral("Speed Analysis: ") + QLatin1String(kRunAgainText));
+  if (analysisWindow_) analysisWindow_->setCurrent(current);
+}
+
 void frmFrontGUI::showSpeedAnalysis() {
+  analysisFollowsJob();
   if (!ui.mnuSpeedAnalysis->isEnabled()) return;
   if (!analysisWindow_) {
-    analysisWindow_ = new frmSpeedAnalysis(session_, state_, analysisSettings_, services_, this);
+    analysisWindow_ = new frmSpeedAnalysis(analysedRun_.session, analysedRun_.state, analysisSettings_, services_, this);
+    analysisWindow_->placeBeside(this);
   } else {
     analysisWindow_->refresh();
   }
@@ -359,6 +434,7 @@ void frmFrontGUI::openSessionFile(const std::string& path) {
   session_.UserDataChecked = true;
   OpenSession(session_, path, services_);
   load();
+  analysisFollowsRun(false);
 }
 
 UserDataWindows frmFrontGUI::userDataWindows() {
@@ -380,13 +456,17 @@ UserDataWindows frmFrontGUI::userDataWindows() {
 void frmFrontGUI::consultUserData() { GetUserData(session_, state_, services_, userDataWindows()); }
 
 // "Change User Data": resets the user data file and consults it again.
-void frmFrontGUI::changeUserDataCommand() { ChangeUserData(session_, state_, services_, userDataWindows()); }
+void frmFrontGUI::changeUserDataCommand() {
+  ChangeUserData(session_, state_, services_, userDataWindows());
+  analysisFollowsJob();
+}
 
 // The batch test harness behind the hidden test button: the hidden-mode codes
 // come from the boxes as they stand.
 void frmFrontGUI::runTestCases() {
   RunProgramTesting(session_, state_, services_, ui.txtCustPO->text().toStdString(),
                     ui.txtPhoneNo->text().toStdString());
+  analysisFollowsJob();
 }
 
 }  // namespace korvash

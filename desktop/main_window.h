@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <optional>
 
+#include "core/analysis/analysed_run.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/files/user_data.h"
 #include "core/job/services.h"
@@ -67,6 +68,11 @@ class frmFrontGUI : public QMainWindow {
   // After a run: the analysis is offered for a quoted run only, and an open
   // analysis window follows the job or closes with it.
   void analysisFollowsRun(bool quoted);
+  // After any change that may have touched the job: the analysis stays on
+  // offer while the job is the one its run was made for.
+  void analysisFollowsJob();
+  // Checks the job once the event being handled has done its work.
+  void watchJobSoon();
   void showServiceFactorState();
   void focusReturnsTo(QWidget* button);
 
@@ -77,6 +83,12 @@ class frmFrontGUI : public QMainWindow {
   bool loaded_ = false;
   AnalysisSettings analysisSettings_;
   class frmSpeedAnalysis* analysisWindow_ = nullptr;
+  // The last quoted run; the analysis window reads these records, never the
+  // live ones, so its settings re-analyse that run only.
+  AnalysedRun analysedRun_;
+  bool haveRun_ = false;
+  bool jobCheckQueued_ = false;
+  class QObject* jobWatch_ = nullptr;
   // The box the user has just clicked into, until the click's release.
   QObject* clickedInto_ = nullptr;
 };

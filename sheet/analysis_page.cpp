@@ -14,6 +14,7 @@
 #include "core/analysis/plain_number.h"
 #include "core/analysis/speed_chart.h"
 #include "core/files/whole_file.h"
+#include "sheet/sheet_filler.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* kStandardFontResource = "/Helv";
 constexpr double kMargin = 36;
-constexpr double kChartTop = 162;  // the chart's canvas, from the page's top
 
 std::string n(double value) { return PlainFixed(value, 2); }
 
@@ -63,15 +63,6 @@ class Page {
     out_ += fill(colour) + n(std::min(x0, x1)) + " " + n(y(std::max(t0, t1))) + " " + n(std::abs(x1 - x0)) + " " +
             n(std::abs(t1 - t0)) + " re f\n";
   }
-
-  void frame(double x0, double t0, double x1, double t1) {
-    out_ += "0 0 0 RG 0.8 w [] 0 d " + n(x0) + " " + n(y(t1)) + " " + n(x1 - x0) + " " + n(t1 - t0) + " re S\n";
-  }
-
-  void clip(double x0, double t0, double x1, double t1) {
-    out_ += "q " + n(x0) + " " + n(y(t1)) + " " + n(x1 - x0) + " " + n(t1 - t0) + " re W n\n";
-  }
-  void unclip() { out_ += "Q\n"; }
 
   const std::string& content() const { return out_; }
 
@@ -145,62 +136,291 @@ double drawChart(Page& page, const ChartDescription& c, double left, double top)
   return top + c.height;
 }
 
-void drawTable(Page& page, const AnalysisTable& table, double top) {
-  // Right edges of the number columns, then the two word columns from their left.
-  static constexpr double kRight[] = {66, 96, 138, 174, 212, 246, 284, 318, 354};
-  static constexpr double kWordLeft[] = {362, 400};
-  // A long table (the 33 bands of an unknown blade count) sets smaller and
-  // keeps every row on one line, so it ends above the page's foot.
-  const bool longTable = table.rows.size() > 12;
-  const double size = longTable ? 5.5 : 7;
-  const double step = size + (longTable ? 1.5 : 2.5);
-  const double flagsWidth = sheet::kPageWidth - kMargin - kWordLeft[1];
-  // Returns the lines the row took: flags that do not fit go one to a line.
-  auto row = [&](const std::vector<std::string>& cells, double at) {
-    for (size_t c = 0; c < 9 && c < cells.size(); ++c) page.text(kRight[c], at, cells[c], size, {0, 0, 0, 1}, 2);
-    if (cells.size() > 9) page.text(kWordLeft[0], at, cells[9], size);
-    if (cells.size() <= 10) return 1;
-    const double flagsSize = page.width(cells[10], size);
-    if (flagsSize <= flagsWidth || longTable) {
-      page.text(kWordLeft[1], at, cells[10], flagsSize <= flagsWidth ? size : size * flagsWidth / flagsSize);
-      return 1;
+// ------------------------------------------------------------ the pages
+//
+// The first page holds the job's header, the chart and as much of the text
+// and band table as fits; the rest flows onto further pages, each with the
+// job's header, so that nothing shrinks below 7 pt. The chart follows the
+// summary and the margins, whole, and the band table follows the chart.
+
+constexpr double kSmallest = 7;         // no text on the pages is smaller
+constexpr double kFlowBottom = 742;     // above the page number
+constexpr double kPageNumberTop = 756;  // the baseline of "Sheet N of M"
+constexpr double kChartGap = 8;  // between the chart's canvas and the text above and below
+constexpr ChartColour kBlack{0, 0, 0, 1};
+
+// Words on lines no wider than width at the given size; a word wider than a
+// line stands alone on its line rather than being cut.
+std::vector<std::string> wrapped(const Page& page, const std::string& text, double size, double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find(' ', from);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(from, end - from);
+    const std::string candidate = line.empty() ? word : line + " " + word;
+    if (!line.empty() && page.width(candidate, size) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = candidate;
     }
-    int lines = 0;
-    for (size_t from = 0; from <= cells[10].size();) {
-      const size_t end = std::min(cells[10].find("; ", from), cells[10].size());
-      page.text(kWordLeft[1], at + lines++ * step, cells[10].substr(from, end - from), size);
-      from = end + 2;
+    from = end + 1;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The size, from wanted down to the smallest, at which text fits width on
+// one line; the smallest when none does (the caller then wraps).
+double fittingSize(const Page& page, const std::string& text, double wanted, double width) {
+  for (double size = wanted; size > kSmallest; size -= 0.5) {
+    if (page.width(text, size) <= width) return size;
+  }
+  return kSmallest;
+}
+
+class Flow {
+ public:
+  Flow(const SheetFont* font, const SheetHeader& header) : font_(font), header_(header) { newPage(); }
+
+  // Room for a block of the given height: past the chart on the first page,
+  // onto a new page when the page is full.
+  void need(double height) {
+    if (y_ + height > kFlowBottom) newPage();
+  }
+
+  // Lines of text at size, wrapped to the page's width, each kept whole.
+  void paragraph(const std::string& text, double size, ChartColour colour = kBlack, double indent = 0) {
+    const double step = size * 1.3;
+    for (const auto& line : wrapped(page(), text, size, sheet::kPageWidth - 2 * kMargin - indent)) {
+      need(step);
+      y_ += step;
+      page().text(kMargin + indent, y_, line, size, colour);
     }
-    return lines;
+  }
+
+  // Lines that read as one block: kept together, past the chart or on the
+  // next page when they do not fit where the flow stands.
+  void block(const std::vector<std::string>& lines, double size, ChartColour colour = kBlack) {
+    double height = 0;
+    for (const auto& line : lines) {
+      height += size * 1.3 * static_cast<double>(wrapped(page(), line, size, sheet::kPageWidth - 2 * kMargin).size());
+    }
+    if (height < kFlowBottom - top_) need(height);
+    for (const auto& line : lines) paragraph(line, size, colour);
+  }
+
+  void gap(double points) { y_ += points; }
+
+  // The chart's canvas at the page's left margin, whole: on the next page
+  // when it does not fit below the text before it.
+  void chart(const ChartDescription& c) {
+    need(c.height + 2 * kChartGap);
+    y_ = drawChart(page(), c, kMargin, y_ + kChartGap) + kChartGap;
+  }
+
+  Page& page() { return pages_.back(); }
+  const SheetFont* font() const { return font_; }
+  double& y() { return y_; }
+  bool firstPage() const { return pages_.size() == 1; }
+  std::vector<Page>& pages() { return pages_; }
+
+ private:
+  void newPage() {
+    pages_.emplace_back(font_);
+    Page& p = page();
+    p.text(kMargin, 52, pages_.size() == 1 ? kAnalysisPageTitle : std::string(kAnalysisPageTitle) + " (continued)", 16);
+    y_ = top_ = drawHeader(p, 62);
+  }
+
+  // Customer and location on lines of their own, then the order number,
+  // model and date: the job's particulars as the first page gives them.
+  double drawHeader(Page& p, double top) {
+    constexpr double kSize = 8, kLabelWidth = 52, kStep = 10.5;
+    const double right = sheet::kPageWidth - kMargin;
+    double y = top;
+    auto item = [&](double x, double width, const std::string& label, const std::string& value) {
+      p.text(x, y + kStep, label, kSmallest, {90, 90, 90, 1});
+      const double room = width - kLabelWidth;
+      const double size = fittingSize(p, value, kSize, room);
+      double lineY = y;
+      for (const auto& line : wrapped(p, value, size, room)) {
+        lineY += kStep;
+        p.text(x + kLabelWidth, lineY, line, size);
+      }
+      return lineY - y;
+    };
+    y += item(kMargin, right - kMargin, "Customer", header_.customer);
+    y += item(kMargin, right - kMargin, "Location", header_.location);
+    const double third = (right - kMargin) / 3;
+    const double rowHeight = std::max({item(kMargin, third, "P.O. No.", header_.po),
+                                       item(kMargin + third, third, "Model", header_.model),
+                                       item(kMargin + 2 * third, third, "Date", header_.date)});
+    y += rowHeight + 4;
+    p.line(kMargin, y, right, y, kBlack, 0.5, false);
+    return y + 4;
+  }
+
+  const SheetFont* font_;
+  SheetHeader header_;
+  std::vector<Page> pages_;
+  double y_ = 0;
+  double top_ = 0;  // where the flow starts below a page's header
+};
+
+// The band table at 7 pt: number columns as wide as their widest cell, the
+// headers on two lines (name, unit), the flags wrapped inside the last
+// column. A table longer than the page continues on the next, under its
+// headers again.
+void flowTable(Flow& flow, const AnalysisTable& table, const SpeedAnalysis& analysis) {
+  const size_t columns = table.headers.size();
+  const double size = kSmallest, step = 8.8, gapWidth = 7;
+  const double left = kMargin, right = sheet::kPageWidth - kMargin;
+  // Measures only; pages are added as the table flows.
+  const Page measure(flow.font());
+  // Headers split before their unit: "Low (rpm)" -> "Low", "(rpm)".
+  std::vector<std::vector<std::string>> heads;
+  for (const auto& h : table.headers) {
+    const size_t unit = h.find(" (");
+    heads.push_back(unit == std::string::npos ? std::vector<std::string>{h}
+                                              : std::vector<std::string>{h.substr(0, unit), h.substr(unit + 1)});
+  }
+  std::vector<double> widths(columns, 0);
+  for (size_t c = 0; c + 1 < columns; ++c) {
+    for (const auto& line : heads[c]) widths[c] = std::max(widths[c], measure.width(line, size));
+    for (const auto& row : table.rows) widths[c] = std::max(widths[c], measure.width(row[c], size));
+    widths[c] += gapWidth;
+  }
+  double used = 0;
+  for (size_t c = 0; c + 1 < columns; ++c) used += widths[c];
+  const double flagsLeft = left + used + gapWidth;
+  const double flagsWidth = right - flagsLeft;
+  // Right edges of the number columns; the "In quote" column reads from its left.
+  std::vector<double> edges(columns, 0);
+  double x = left;
+  for (size_t c = 0; c + 1 < columns; ++c) {
+    x += widths[c];
+    edges[c] = x;
+  }
+  const size_t wordColumn = columns - 2;  // "In quote"
+  auto drawHeads = [&] {
+    flow.need(2 * step + 4);
+    Page& p = flow.page();
+    for (size_t line = 0; line < 2; ++line) {
+      flow.y() += step;
+      for (size_t c = 0; c < columns; ++c) {
+        if (line >= heads[c].size()) continue;
+        if (c + 1 == columns) {
+          p.text(flagsLeft, flow.y(), heads[c][line], size);
+        } else if (c == wordColumn) {
+          p.text(edges[c] - widths[c] + gapWidth, flow.y(), heads[c][line], size);
+        } else {
+          p.text(edges[c], flow.y(), heads[c][line], size, kBlack, 2);
+        }
+      }
+    }
+    flow.y() += 2.5;
+    p.line(left, flow.y(), right, flow.y(), kBlack, 0.5, false);
+    flow.y() += 1;
   };
-  row(table.headers, top);
-  page.line(kMargin, top + 2.5, sheet::kPageWidth - kMargin, top + 2.5, {0, 0, 0, 1}, 0.5, false);
-  double at = top + step + 1;
-  for (const auto& cells : table.rows) at += step * row(cells, at);
+  drawHeads();
+  const ChartColour worst = ColourOf(ChartInk::Conflict);
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    const auto& cells = table.rows[r];
+    // Each flag on its own line where they do not fit together; a long flag
+    // wraps at its words.
+    std::vector<std::string> flagLines;
+    if (measure.width(cells.back(), size) <= flagsWidth) {
+      flagLines.push_back(cells.back());
+    } else {
+      size_t from = 0;
+      while (from <= cells.back().size()) {
+        size_t end = cells.back().find("; ", from);
+        if (end == std::string::npos) end = cells.back().size();
+        for (const auto& line : wrapped(measure, cells.back().substr(from, end - from), size, flagsWidth)) {
+          flagLines.push_back(line);
+        }
+        from = end + 2;
+      }
+    }
+    const double height = step * static_cast<double>(std::max<size_t>(1, flagLines.size()));
+    const double before = flow.pages().size();
+    flow.need(height);
+    if (flow.pages().size() != before) drawHeads();
+    Page& p = flow.page();
+    const bool conflict = analysis.bands[r].has(kFlagRunningSpeed) || analysis.bands[r].has(kFlagLowSpeed);
+    const ChartColour colour = conflict ? ChartColour{worst.red, worst.green, worst.blue, 1} : kBlack;
+    const double at = flow.y() + step;
+    for (size_t c = 0; c + 1 < columns; ++c) {
+      if (c == wordColumn) {
+        p.text(edges[c] - widths[c] + gapWidth, at, cells[c], size, colour);
+      } else {
+        p.text(edges[c], at, cells[c], size, colour, 2);
+      }
+    }
+    for (size_t i = 0; i < flagLines.size(); ++i) p.text(flagsLeft, at + step * static_cast<double>(i), flagLines[i], size, colour);
+    flow.y() += height;
+  }
+}
+
+std::vector<Page> layOutPages(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font,
+                              const SheetHeader& header) {
+  Flow flow(font, header);
+  const ChartColour worst = ColourOf(ChartInk::Conflict);
+  flow.block(WarningLines(analysis), 8.5, {worst.red, worst.green, worst.blue, 1});
+  flow.block(SummaryLines(analysis, markers), 8);
+  flow.gap(3);
+  flow.block(MarginLines(analysis, markers), 7.5);
+  flow.chart(DescribeChart(analysis));
+  const AnalysisTable table = BandTable(analysis, markers);
+  if (!table.rows.empty()) {
+    flow.gap(6);
+    flow.paragraph(analysis.supplyHz
+                       ? "Lockout bands (motor rpm, fan rpm and drive output Hz; +/- 10 % of each speed)"
+                       : "Lockout bands (motor rpm and fan rpm; +/- 10 % of each speed)",
+                   8);
+    flowTable(flow, table, analysis);
+  }
+  return std::move(flow.pages());
+}
+
+// The value of a filled field of the sheet, as its first page shows it.
+std::string fieldValue(QPDF& pdf, const std::string& name) {
+  auto fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
+  if (!fields.isArray()) return {};
+  for (int i = 0; i < fields.getArrayNItems(); ++i) {
+    auto field = fields.getArrayItem(i);
+    if (!field.isDictionary() || !field.getKey("/T").isString()) continue;
+    if (field.getKey("/T").getUTF8Value() != name) continue;
+    return field.getKey("/V").isString() ? field.getKey("/V").getUTF8Value() : std::string{};
+  }
+  return {};
 }
 
 }  // namespace
 
+SheetHeader ReadSheetHeader(QPDF& pdf) {
+  return {fieldValue(pdf, "txtCustName"), fieldValue(pdf, "txtCustLocation"), fieldValue(pdf, "txtCustPO"),
+          fieldValue(pdf, "PartNum"), fieldValue(pdf, "Date")};
+}
+
+std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                                              const SheetFont* font, const SheetHeader& header, int pagesBefore) {
+  std::vector<Page> pages = layOutPages(analysis, markers, font, header);
+  const int total = pagesBefore + static_cast<int>(pages.size());
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].text(sheet::kPageWidth - kMargin, kPageNumberTop,
+                  sheet::SheetPageText(pagesBefore + static_cast<int>(i) + 1, total), kSmallest, kBlack, 2);
+    contents.push_back(pages[i].content());
+  }
+  return contents;
+}
+
 std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font) {
-  Page page(font);
-  page.text(kMargin, 52, kAnalysisPageTitle, 16);
-  double at = 72;
-  for (const auto& line : SummaryLines(analysis, markers)) {
-    page.text(kMargin, at, line, 8);
-    at += 10.5;
-  }
-  at += 2;
-  for (const auto& line : MarginLines(analysis, markers)) {
-    page.text(kMargin, at, line, 7);
-    at += 9;
-  }
-  drawChart(page, DescribeChart(analysis), kMargin, kChartTop);
-  const AnalysisTable table = BandTable(analysis, markers);
-  if (!table.rows.empty()) {
-    page.text(kMargin, 468, "Lockout bands (motor rpm, fan rpm and drive output Hz; +/- 10 % of each speed)", 8);
-    drawTable(page, table, 482);
-  }
-  return page.content();
+  return AnalysisPageContents(analysis, markers, font, {}, sheet::kPageCount).front();
 }
 
 bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error) {
@@ -220,14 +440,21 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
     }
     auto resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/Font", fonts);
-    const std::string content = AnalysisPageContent(analysis, markers, font ? &*font : nullptr);
-    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 " + n(sheet::kPageWidth) + " " + n(sheet::kPageHeight) + "] >>"));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-    // The page joins the document last, once everything it needs is made: a
+    QPDFPageDocumentHelper document(pdf);
+    const int pagesBefore = static_cast<int>(document.getAllPages().size());
+    const std::vector<std::string> contents =
+        AnalysisPageContents(analysis, markers, font ? &*font : nullptr, ReadSheetHeader(pdf), pagesBefore);
+    std::vector<QPDFObjectHandle> made;
+    for (const auto& content : contents) {
+      auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Page /MediaBox [0 0 " + n(sheet::kPageWidth) + " " + n(sheet::kPageHeight) + "] >>"));
+      page.replaceKey("/Resources", resources);
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+      made.push_back(page);
+    }
+    // The pages join the document last, once everything they need is made: a
     // failure before leaves the document as it was.
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    for (auto& page : made) document.addPage(QPDFPageObjectHelper(page), false);
   } catch (const std::exception& e) {
     error = e.what();
     return false;
@@ -245,6 +472,7 @@ bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analy
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile(sheetPath.c_str(), bytes.data(), bytes.size());
     if (!AddAnalysisPage(pdf, analysis, markers, error)) return false;
+    NumberSheetPages(pdf);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     // The two pages were written moments ago: their streams are copied as

@@ -5,6 +5,7 @@
 // file has no run behind it and keeps its two pages.
 
 #include <string>
+#include <vector>
 
 #include "core/analysis/speed_analysis.h"
 #include "core/text/numbers.h"
@@ -15,7 +16,7 @@ namespace korvash {
 
 inline constexpr const char* kAnalysisPageTitle = "Speed Analysis";
 
-// Adds the page at the end of an open sheet (the filler's document before it
+// Adds the page (or pages, when the band table continues) at the end of an open sheet (the filler's document before it
 // is written). Texts use the decimal marker given, like the rest of the
 // sheet. false + error text on failure; the document is then as it was.
 bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error);
@@ -27,10 +28,25 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
 bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analysis, const LocaleMarkers& markers,
                         std::string& error);
 
-// The page's content stream alone, drawn with the font resource /KvSans when
-// font is given, else with /Helv (a standard font); for tests and the
-// benchmark.
+// The job's particulars at the head of every analysis page, as the first
+// page shows them (read from the sheet's filled fields).
+struct SheetHeader {
+  std::string customer;
+  std::string location;
+  std::string po;
+  std::string model;
+  std::string date;
+};
+SheetHeader ReadSheetHeader(QPDF& pdf);
+
+// The pages' content streams alone, drawn with the font resource /KvSans
+// when font is given, else with /Helv (a standard font): one page, or more
+// when the band table continues. pagesBefore: the pages of the document
+// before them, for "Sheet N of M".
 class SheetFont;
+std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                                              const SheetFont* font, const SheetHeader& header, int pagesBefore);
+// The first of them, after the sheet's two pages; for the benchmark.
 std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font);
 
 }  // namespace korvash

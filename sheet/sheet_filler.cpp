@@ -141,6 +141,28 @@ bool Missing(const std::string& path) {
 
 }  // namespace
 
+void NumberSheetPages(QPDF& pdf) {
+  FormFields formFields;
+  std::string treeError;
+  if (!ReadFormFields(pdf, formFields, treeError)) return;
+  const int pages = static_cast<int>(pdf.getAllPages().size());
+  auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+  std::string fontError;
+  const std::optional<SheetFont> font = SheetFont::FromPdfFont(fontObject, fontError);
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{sheet::kSheetPageField, sheet::SheetPageText(1, pages)},
+                                   {sheet::kDrawingPageField, sheet::DrawingPageText(2, pages)}}) {
+    const auto matches = formFields.byName.find(name);
+    if (matches == formFields.byName.end()) continue;
+    for (const size_t at : matches->second) {
+      auto& formField = formFields.fields[at];
+      QPDFFormFieldObjectHelper field(formField.object);
+      field.setV(QPDFObjectHandle::newUnicodeString(text), false);
+      if (!font) continue;
+      for (auto& widget : formField.widgets) DrawWidget(pdf, widget, field, *font, fontObject, Utf8ToCodePoints(text));
+    }
+  }
+}
+
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
                     std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields,
                     const SheetPageAdder& addPages) {
@@ -203,6 +225,9 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
   }
   if (addPages && !addPages(pdf, error)) return FillStatus::FormUnreadable;
   try {
+    // Every sheet says how many pages it has: two, or more with the pages
+    // added for the program's own run.
+    NumberSheetPages(pdf);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.write();

@@ -28,6 +28,11 @@ enum class FillStatus {
   WriteFailed,         // the filled sheet could not be written
 };
 
+// Sets the page numbers of the first two pages ("Sheet 1 of 3", "2 OF 3") to
+// the number of pages the document has; a form without those fields is left
+// as it is. Throws what qpdf throws.
+void NumberSheetPages(QPDF& sheet);
+
 // Reads the form data file, finds the form named by its /F beside it, fills every field,
 // writes the filled sheet. false + error text on failure. Values naming no field of the form
 // are listed in unknownFields (when given) rather than dropped silently.

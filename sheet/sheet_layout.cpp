@@ -17,20 +17,41 @@ class Builder {
  public:
   explicit Builder(SheetLayout& layout) : out_(layout) {}
 
+  FieldBox box(const std::string& name, Rect rect, double size, Align align, bool multiline, bool framed) const {
+    FieldBox made;
+    made.name = name;
+    made.page = page_;
+    made.rect = rect;
+    made.fontSize = size;
+    made.align = align;
+    made.multiline = multiline;
+    made.framed = framed;
+    return made;
+  }
+
   void page(int p) { page_ = p; }
 
   void field(const std::string& name, double x, double y, double w, double size = 9, Align align = Align::Left,
              double h = kFieldHeight) {
-    out_.fields.push_back({name, page_, {x, y, w, h}, size, align, false, true});
+    out_.fields.push_back(box(name, {x, y, w, h}, size, align, false, true));
   }
   void openField(const std::string& name, double x, double y, double w, double h, double size, Align align) {
-    out_.fields.push_back({name, page_, {x, y, w, h}, size, align, false, false});
+    out_.fields.push_back(box(name, {x, y, w, h}, size, align, false, false));
   }
   void hiddenField(const std::string& name, double x, double y, double w, double h) {
-    out_.fields.push_back({name, page_, {x, y, w, h}, 9, Align::Left, false, false, true});
+    FieldBox hidden = box(name, {x, y, w, h}, 9, Align::Left, false, false);
+    hidden.hidden = true;
+    out_.fields.push_back(hidden);
+  }
+  void pageField(const std::string& name, double x, double y, double w, double h, double size, Align align,
+                 const std::string& value) {
+    FieldBox shown = box(name, {x, y, w, h}, size, align, false, false);
+    shown.readOnly = true;
+    shown.defaultValue = value;
+    out_.fields.push_back(shown);
   }
   void notesField(const std::string& name, double x, double y, double w, double h) {
-    out_.fields.push_back({name, page_, {x, y, w, h}, 8, Align::Left, true, false});
+    out_.fields.push_back(box(name, {x, y, w, h}, 8, Align::Left, true, false));
   }
 
   void text(double x, double baseline, const std::string& s, double size = 8, Weight weight = Weight::Regular,
@@ -314,7 +335,8 @@ void NotesSection(Builder& b) {
     b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeights[i] - 2);
     y += noteHeights[i];
   }
-  b.hint(kRight, kPageHeight - kMargin, "Sheet 1 of 2", 6.5, Align::Right);
+  b.pageField(kSheetPageField, kRight - 120, kPageHeight - kMargin - 9.8, 120, 9.8, 7, Align::Right,
+              SheetPageText(1, kPageCount));
 }
 
 // ---------------------------------------------------------------- page 2
@@ -512,7 +534,7 @@ void DrawingTitleBlock(Builder& b) {
   b.hint(c2 + 4, r4 + 7, "SCALE");
   b.text(c2 + 6, r4 + 18, "NONE", 8);
   b.hint(c3 + 4, r4 + 7, "SHEET");
-  b.text(c3 + 6, r4 + 18, "2 OF 2", 8);
+  b.pageField(kDrawingPageField, c3 + 4, r4 + 7, right - c3 - 8, 14, 8, Align::Left, DrawingPageText(2, kPageCount));
 }
 
 void DrawingNotes(Builder& b) {
@@ -557,6 +579,12 @@ SheetLayout Build() {
 }
 
 }  // namespace
+
+std::string SheetPageText(int page, int pages) {
+  return "Sheet " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+std::string DrawingPageText(int page, int pages) { return std::to_string(page) + " OF " + std::to_string(pages); }
 
 const SheetLayout& SelectionSheetLayout() {
   static const SheetLayout layout = Build();
@@ -638,6 +666,8 @@ std::string FieldDescription(const std::string& name) {
       {"txtHubOD", "Hub outside diameter, for reference"},
       {"txtTubeOD", "Tube outside diameter"},
       {"txtDWGNO", "Drawing number"},
+      {"SheetPage1", "Sheet number of the selection sheet"},
+      {"SheetPage2", "Sheet number of the dimension print"},
   };
   for (const auto& entry : kDescriptions)
     if (name == entry.name) return entry.words;

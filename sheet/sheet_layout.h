@@ -47,7 +47,19 @@ struct FieldBox {
   // Not shown: a field the quote fills that no place of the sheet prints, kept
   // so that the form names every field of the quote.
   bool hidden = false;
+  // A field the filler sets rather than the quote (the page numbers): read
+  // only, showing defaultValue in the blank form.
+  bool readOnly = false;
+  std::string defaultValue;
 };
+
+// The page-number fields of the first two pages: the filler sets them to the
+// number of pages of the document it writes; the blank form reads as a
+// two-page sheet.
+inline constexpr const char* kSheetPageField = "SheetPage1";
+inline constexpr const char* kDrawingPageField = "SheetPage2";
+std::string SheetPageText(int page, int pages);    // "Sheet 1 of 3"
+std::string DrawingPageText(int page, int pages);  // "2 OF 3"
 
 enum class Weight { Regular, Bold };
 

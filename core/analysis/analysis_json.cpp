@@ -49,10 +49,14 @@ class Object {
   std::string body_;
 };
 
+std::string list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + quoted(items[i]);
+  return out + "]";
+}
+
 std::string bandJson(const LockoutBand& band) {
-  std::string flags = "[";
-  for (size_t i = 0; i < band.flags.size(); ++i) flags += (i ? ", " : "") + quoted(band.flags[i]);
-  flags += "]";
+  const std::string flags = list(band.flags);
   return Object("    ")
       .add("harmonic", std::to_string(band.harmonic))
       .add("blades", std::to_string(band.blades))
@@ -94,12 +98,18 @@ std::string AnalysisJson(const SpeedAnalysis& a) {
              .add("blade_pass_cpm", number(known(a.bladePassFreq)))
              .add("supply_hz", number(a.supplyHz))
              .add("supply_source", a.supplyGiven ? "\"given\"" : "\"automatic\"")
-             .add("synchronous_rpm", number(known(a.synchronousRpm)))
+             .add("synchronous_rpm", number(a.synchronous ? known(a.synchronousRpm) : std::nullopt))
+             .add("reference_speed_rpm",
+                  number(a.supplyHz && !a.synchronous ? known(a.synchronousRpm) : std::nullopt))
              .add("minimum_drive_speed_rpm", number(a.minDriveSpeedRpm))
              .add("contact_factory", a.contactFactory ? "true" : "false")
              .add("note", text(a.contactFactoryText))
              .add("quote_lockout_note", text(a.quoteNote))
              .add("blade_scan", a.fanBlades > 0 ? "null" : quoted(a.scanList))
+             .add("blade_scan_tube", a.fanBlades > 0 ? "null" : text(a.scanTube))
+             .add("selected_tube", text(a.selectedTube))
+             .add("flags", list(a.flags))
+             .add("ten_percent_rules_differ", a.tenPercentRulesDiffer ? "true" : "false")
              .add("margins", margins.str())
              .add("bands", bands)
              .str() +

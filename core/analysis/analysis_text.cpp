@@ -34,24 +34,50 @@ std::string speedTypeText(const SpeedAnalysis& a) {
 
 AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
   AnalysisTable table;
-  table.headers = {"Multiple", "Blades",  "Speed rpm", "Low rpm", "High rpm", "Fan low", "Fan high",
-                   "Low Hz",   "High Hz", "In quote",  "Flags"};
+  // Drive output frequencies need a known supply; without one the columns go.
+  const bool withHz = analysis.supplyHz.has_value();
+  table.headers = {"Multiple", "Blades", "Speed (rpm)", "Low (rpm)", "High (rpm)", "Fan low (rpm)", "Fan high (rpm)"};
+  if (withHz) table.headers.insert(table.headers.end(), {"Low (Hz)", "High (Hz)"});
+  table.headers.insert(table.headers.end(), {"In quote", "Flags"});
   for (const auto& band : analysis.bands) {
-    table.rows.push_back({std::to_string(band.harmonic) + "X", std::to_string(band.blades), rpm(band.speedRpm),
-                          rpm(band.lowRpm), rpm(band.highRpm), decimal(band.fanLowRpm, 1, markers),
-                          decimal(band.fanHighRpm, 1, markers), hz(band.lowHz, markers), hz(band.highHz, markers),
-                          band.listedInQuote ? "yes" : "no", flagsText(band)});
+    std::vector<std::string> row = {std::to_string(band.harmonic) + "X", std::to_string(band.blades),
+                                    rpm(band.speedRpm),     rpm(band.lowRpm),
+                                    rpm(band.highRpm),      decimal(band.fanLowRpm, 1, markers),
+                                    decimal(band.fanHighRpm, 1, markers)};
+    if (withHz) row.insert(row.end(), {hz(band.lowHz, markers), hz(band.highHz, markers)});
+    row.insert(row.end(), {band.listedInQuote ? "yes" : "no", flagsText(band)});
+    table.rows.push_back(std::move(row));
   }
   return table;
 }
 
 std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
   std::vector<std::string> lines;
+  std::string bladePassStatus;
   for (const auto& m : analysis.margins) {
-    const std::string reference =
-        m.key == "critical_over_blade_pass" ? "+/- 10 %" : decimal(m.reference, 2, markers);
+    const bool bladePass = m.key == "critical_over_blade_pass";
+    if (bladePass) bladePassStatus = m.status;
+    const std::string reference = bladePass ? "+/- 10 %" : decimal(m.reference, 2, markers);
     lines.push_back(m.title + ": " + decimal(m.value, 3, markers) + " against " + reference + ": " + m.status +
                     " (" + m.remark + ")");
+  }
+  if (analysis.tenPercentRulesDiffer && !analysis.bands.empty()) {
+    const LockoutBand& first = analysis.bands.front();
+    lines.push_back("The two +/- 10 % rules differ here: the run's test takes 10 % of the 1X blade pass frequency "
+                    "around the critical speed (" + bladePassStatus + "); the 1X band takes 10 % of the lockout "
+                    "speed around the running speed (" + rpm(first.lowRpm) + " to " + rpm(first.highRpm) + " rpm, " +
+                    (first.has(kFlagRunningSpeed) ? "holds " : "clear of ") + rpm(analysis.motorSpeed) + " rpm).");
+  }
+  return lines;
+}
+
+std::vector<std::string> WarningLines(const SpeedAnalysis& analysis) {
+  std::vector<std::string> lines;
+  if (analysis.has(kFlagInsideCriticalBand)) {
+    std::string text = FlagText(kFlagInsideCriticalBand);
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    lines.push_back(text + ": the shaft turns within +/- 10 % of its critical speed (" +
+                    rpm(0.9 * analysis.critSpeed) + " to " + rpm(1.1 * analysis.critSpeed) + " rpm)");
   }
   return lines;
 }
@@ -67,10 +93,16 @@ std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const Local
   lines.push_back("Motor speed: " + speedTypeText(analysis));
   std::string supply = "Supply: ";
   if (analysis.supplyHz) {
-    supply += WholeText(*analysis.supplyHz) + " Hz, synchronous " + rpm(analysis.synchronousRpm) + " rpm" +
-              (analysis.supplyGiven ? " (as set)" : " (from the motor speed)");
+    const std::string hertz = WholeText(*analysis.supplyHz) + " Hz";
+    if (analysis.synchronous) {
+      supply += hertz + ", synchronous " + rpm(analysis.synchronousRpm) + " rpm" +
+                (analysis.supplyGiven ? " (as set)" : " (from the motor speed)");
+    } else {
+      supply += hertz + " (as set), reference speed " + rpm(analysis.synchronousRpm) + " rpm: no " + hertz +
+                " synchronous speed within 6 % slip";
+    }
   } else {
-    supply += "unknown (no Hz column)";
+    supply += "unknown (no Hz columns)";
   }
   lines.push_back(supply);
   if (analysis.variable) {
@@ -84,8 +116,16 @@ std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const Local
       lines.push_back("Quote's lockout note: " + (analysis.quoteNote.empty() ? std::string("none") : analysis.quoteNote));
     }
   } else {
-    lines.push_back("Blades: not given; bands of 2 to 12 blades against the selected tube");
-    lines.push_back("The run's blade scan: " + (analysis.scanList.empty() ? std::string("no issue") : analysis.scanList));
+    lines.push_back("Blades: not given; bands of 2 to 12 blades against the selected tube" +
+                    (analysis.selectedTube.empty() ? std::string{} : " (" + analysis.selectedTube + ")"));
+    std::string scan = "The run's blade scan";
+    if (!analysis.scanTube.empty()) {
+      scan += " against the " + analysis.scanTube + " tube";
+      if (analysis.scanTube != analysis.selectedTube && !analysis.selectedTube.empty()) {
+        scan += ", the first tube the run tried";
+      }
+    }
+    lines.push_back(scan + ": " + (analysis.scanList.empty() ? std::string("no issue") : analysis.scanList));
   }
   return lines;
 }
@@ -93,6 +133,7 @@ std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const Local
 std::string AnalysisReport(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
   std::string out;
   for (const auto& line : SummaryLines(analysis, markers)) out += line + "\n";
+  for (const auto& line : WarningLines(analysis)) out += line + "\n";
   if (!analysis.margins.empty()) {
     out += "\nMargins\n";
     for (const auto& line : MarginLines(analysis, markers)) out += "  " + line + "\n";

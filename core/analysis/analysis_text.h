@@ -17,8 +17,9 @@ struct AnalysisTable {
 };
 
 // Columns: multiple, blades, motor rpm, band low/high (motor rpm), band
-// low/high (fan rpm), band low/high (Hz, blank when the supply is unknown),
-// listed in the quote, flags.
+// low/high (fan rpm), band low/high (Hz, only when the supply is known),
+// listed in the quote, flags. The last two columns are words, the others
+// numbers.
 AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
 
 // One line per margin: "Critical speed / motor speed  1.25  (1.15: not applied - ...)".
@@ -27,6 +28,10 @@ std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const Locale
 // Critical speed, motor speeds, supply, the quote's note, the blade scan or the
 // contact-factory text.
 std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
+
+// What the analysis as a whole warns of, in the worst colour wherever it is
+// shown ("Runs inside the critical-speed band: ..."); empty when nothing.
+std::vector<std::string> WarningLines(const SpeedAnalysis& analysis);
 
 // The whole analysis as aligned text (summary, margins, table).
 std::string AnalysisReport(const SpeedAnalysis& analysis, const LocaleMarkers& markers);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/catalogue/tube_catalogue.h"
 #include "core/text/numbers.h"
 
 namespace korvash {
@@ -63,6 +64,15 @@ std::vector<Margin> marginsOf(const SpeedAnalysis& a, bool standardSpeed) {
   return out;
 }
 
+// The lowest speed the motor runs at for any time: a two-speed motor's low
+// speed, the bottom of a variable drive's range (never below the minimum
+// drive speed), otherwise the nameplate speed.
+double lowestRunningSpeed(const SpeedAnalysis& a) {
+  if (a.variable) return std::max(a.lowSpeed, a.minDriveSpeedRpm);
+  if (a.twoSpeed && a.lowSpeed > 0) return a.lowSpeed;
+  return a.motorSpeed;
+}
+
 void flagBand(const SpeedAnalysis& a, LockoutBand& band) {
   auto add = [&](const char* flag) { band.flags.emplace_back(flag); };
   if (a.fanBlades == 0) add(kFlagAssumedBlades);
@@ -71,17 +81,29 @@ void flagBand(const SpeedAnalysis& a, LockoutBand& band) {
     if (!band.listedInQuote) add(kFlagUnlisted);
   }
   if (a.twoSpeed && a.lowSpeed > 0 && inside(a.lowSpeed, band.lowRpm, band.highRpm)) add(kFlagLowSpeed);
-  double lowestRunning = a.motorSpeed;
+  const double lowestRunning = lowestRunningSpeed(a);
   if (a.variable) {
-    lowestRunning = a.lowSpeed;
-    if (band.highRpm >= a.lowSpeed && band.lowRpm <= a.motorSpeed) add(kFlagSkipBand);
-    if (band.highRpm < a.minDriveSpeedRpm) add(kFlagBelowMinimum);
-  } else if (a.twoSpeed && a.lowSpeed > 0) {
-    lowestRunning = a.lowSpeed;
+    // A band wholly below the minimum drive speed is never run in, so the
+    // drive has nothing to skip there; only a band that reaches into the
+    // drive's range is a skip band.
+    if (band.highRpm < lowestRunning) {
+      add(kFlagBelowMinimum);
+    } else if (band.lowRpm <= a.motorSpeed) {
+      add(kFlagSkipBand);
+    }
   }
   // Every start runs up from rest to the lowest running speed.
   if (band.lowRpm < lowestRunning) add(kFlagPassedAtStart);
   if (band.lowRpm > a.motorSpeed) add(kFlagAboveTopSpeed);
+}
+
+// Whether the motor runs, for any time, within +/- 10 % of the critical speed
+// itself: the shaft then turns at its own critical speed.
+bool runsInsideCriticalBand(const SpeedAnalysis& a) {
+  const double low = kBandBelow * a.critSpeed, high = kBandAbove * a.critSpeed;
+  if (a.variable) return lowestRunningSpeed(a) <= high && a.motorSpeed >= low;
+  if (inside(a.motorSpeed, low, high)) return true;
+  return a.twoSpeed && a.lowSpeed > 0 && inside(a.lowSpeed, low, high);
 }
 
 void addBands(SpeedAnalysis& a, int blades, bool counted) {
@@ -110,6 +132,7 @@ void addBands(SpeedAnalysis& a, int blades, bool counted) {
 }  // namespace
 
 bool LockoutBand::has(const char* flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
+bool SpeedAnalysis::has(const char* flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
 
 SupplyGuess GuessSupply(double motorRpm) {
   for (const auto& s : kSynchronous) {
@@ -145,13 +168,22 @@ SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state,
   // A variable motor without a low speed runs down to the minimum drive speed.
   if (a.variable) a.lowSpeed = session.SpeedRangeLow > 0 ? session.SpeedRangeLow : a.minDriveSpeedRpm;
   a.bladePassFreq = a.fanBlades > 0 ? state.BladePassFreq : 0;
-  a.scanList = a.fanBlades > 0 ? std::string{} : state.BladeIssueList;
+  if (session.TubeIndex >= kSmallestTube && session.TubeIndex <= kLargestTube) {
+    a.selectedTube = TubeDesignation(session.TubeIndex);
+  }
+  // The list the run's note reports, made against the first tube it tried;
+  // the run may have gone on to a larger one.
+  if (a.fanBlades == 0 && state.BladeScanTube != 0) {
+    a.scanList = state.BladeScanList;
+    a.scanTube = TubeDesignation(state.BladeScanTube);
+  }
 
   switch (settings.supply) {
     case SupplyChoice::Automatic: {
       const SupplyGuess guess = GuessSupply(a.motorSpeed);
       a.supplyHz = guess.hz;
       a.synchronousRpm = guess.synchronousRpm;
+      a.synchronous = guess.hz.has_value();
       break;
     }
     case SupplyChoice::Hz50:
@@ -159,6 +191,9 @@ SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state,
       a.supplyGiven = true;
       a.supplyHz = settings.supply == SupplyChoice::Hz50 ? 50.0 : 60.0;
       a.synchronousRpm = SynchronousSpeedFor(*a.supplyHz, a.motorSpeed);
+      a.synchronous = std::any_of(kSynchronous.begin(), kSynchronous.end(), [&](const Synchronous& s) {
+        return (s.hz == *a.supplyHz || s.hz == 0) && slipFits(s.rpm, a.motorSpeed);
+      });
       break;
   }
 
@@ -169,6 +204,7 @@ SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state,
     return a;
   }
   a.margins = marginsOf(a, state.StandardSpeed);
+  if (runsInsideCriticalBand(a)) a.flags.emplace_back(kFlagInsideCriticalBand);
   if (a.fanBlades > 0) {
     addBands(a, a.fanBlades, true);
   } else {
@@ -180,6 +216,12 @@ SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state,
     a.quoteNote += WholeText(band.speedRpm);
   }
   if (!a.quoteNote.empty()) a.quoteNote += " RPM";
+  // The 1X blade pass test and the 1X band measure 10 % of different speeds;
+  // near their edges one holds while the other does not.
+  if (a.fanBlades > 0 && !a.bands.empty()) {
+    const bool testInside = a.bladePassFreq * kBandBelow < a.critSpeed && a.critSpeed < a.bladePassFreq * kBandAbove;
+    a.tenPercentRulesDiffer = testInside != a.bands.front().has(kFlagRunningSpeed);
+  }
   return a;
 }
 
@@ -192,6 +234,7 @@ std::string FlagText(const std::string& flag) {
   if (flag == kFlagPassedAtStart) return "passed at every start";
   if (flag == kFlagAboveTopSpeed) return "above the top speed";
   if (flag == kFlagAssumedBlades) return "assumed blade count";
+  if (flag == kFlagInsideCriticalBand) return "runs inside the critical-speed band";
   return flag;
 }
 

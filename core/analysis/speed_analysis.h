@@ -40,6 +40,9 @@ inline constexpr const char* kFlagBelowMinimum = "below-minimum-drive-speed";
 inline constexpr const char* kFlagPassedAtStart = "passed-at-every-start";
 inline constexpr const char* kFlagAboveTopSpeed = "above-top-speed";
 inline constexpr const char* kFlagAssumedBlades = "assumed-blade-count";
+// Of the whole analysis rather than of a band: a running speed lies within
+// +/- 10 % of the critical speed itself.
+inline constexpr const char* kFlagInsideCriticalBand = "runs-inside-critical-band";
 
 struct LockoutBand {
   int harmonic = 1;    // 1, 2 or 3: the blade pass multiple on the critical speed
@@ -71,16 +74,27 @@ struct SpeedAnalysis {
   std::string contactFactoryText;
   std::optional<double> supplyHz;
   bool supplyGiven = false;     // the user chose it; otherwise worked out from the motor speed
-  double synchronousRpm = 0;    // 0 when unknown
+  double synchronousRpm = 0;    // the speed that stands for the supply frequency; 0 when unknown
+  bool synchronous = false;     // synchronousRpm is a synchronous speed (not the motor's own speed)
   double minDriveSpeedRpm = 0;
   std::vector<Margin> margins;
   std::vector<LockoutBand> bands;
-  std::string scanList;         // the run's blade scan list when no count was given
+  std::string scanList;         // the run's blade scan list when no count was given, as the quote's note gives it
+  std::string scanTube;         // the tube the scan was made against ("425L"); empty without a scan
+  std::string selectedTube;     // the tube the run chose, whose bands are shown
+  std::vector<std::string> flags;  // of the whole analysis (kFlagInsideCriticalBand)
+  // The run's 1X blade pass test (10 % of the blade pass frequency around the
+  // critical speed) and the 1X band (10 % of the lockout speed around the
+  // running speed) give different answers.
+  bool tenPercentRulesDiffer = false;
   std::string quoteNote;        // the speeds the quote's note lists ("1250 & 833 RPM"), empty when none
+
+  bool has(const char* flag) const;
 };
 
 // The analysis of the finished run. CritSpeed, Ratio, FanBlades, MotorSpeed,
-// SpeedRangeLow, SpeedType/TwoSpeed, StandardSpeed and BladeIssueList are read.
+// SpeedRangeLow, SpeedType/TwoSpeed, TubeIndex, StandardSpeed and the blade
+// scan's list and tube are read.
 SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state, const AnalysisSettings& settings);
 
 // Supply frequency from the motor speed: the smallest synchronous speed at or

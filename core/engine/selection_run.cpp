@@ -65,6 +65,8 @@ void bladePassScan(const Session& session, SelectionState& state, Services& serv
   }
   WriteNotes(state, "The following number of fan blades will cause a blade pass frequency issue: " +
                         state.BladeIssueList);
+  state.BladeScanList = state.BladeIssueList;
+  state.BladeScanTube = session.TubeIndex;
 }
 
 // Enlarges the tube until it passes the frequency checks (and, when the user
@@ -167,6 +169,8 @@ void RunSelection(Session& session, SelectionState& state, Services& services, c
   }
 
   ClearNotes(state);
+  state.BladeScanList.clear();
+  state.BladeScanTube = 0;
   session.FanSpeed = session.MotorSpeed / session.Ratio;
   state.BladePassFreq = session.FanBlades * session.FanSpeed;
   state.MotorTorque = session.MotorHP * 5252 / session.MotorSpeed * 12;

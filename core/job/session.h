@@ -95,6 +95,10 @@ struct SelectionState {
   int16_t NoteCount = 1;  // number of the next note
   std::string NoteText;
   std::string BladeIssueList;
+  // The blade scan as the run's note reports it, and the tube it was made
+  // against: BladeIssueList is cleared again when the run enlarges the tube.
+  std::string BladeScanList;
+  int16_t BladeScanTube = 0;  // 0: no scan in this run
   int16_t QuestionAnswer = 0;
   bool SkipOutput = false;
   bool PrintHintShown = false;

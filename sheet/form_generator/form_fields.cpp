@@ -1,6 +1,7 @@
 #include "sheet/form_generator/form_fields.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,10 +11,13 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "sheet/pdf_number.h"
+#include "sheet/sheet_appearance.h"
+#include "sheet/sheet_font.h"
 
 namespace korvash::sheet {
 namespace {
 
+constexpr int kReadOnlyFlag = 1;
 constexpr int kMultilineFlag = 1 << 12;
 constexpr int kHiddenFlag = 1 << 1;
 constexpr int kPrintFlag = 1 << 2;
@@ -43,6 +47,30 @@ QPDFObjectHandle BlankAppearance(QPDF& pdf, const Rect& r) {
   return ap;
 }
 
+// The appearance of a value the blank form already shows (a page number),
+// drawn as the filler draws values, in the embedded font.
+QPDFObjectHandle ValueAppearance(QPDF& pdf, const FieldBox& box, const SheetFont& font,
+                                 QPDFObjectHandle unicodeFont) {
+  BoxStyle style;
+  style.width = box.rect.w;
+  style.height = box.rect.h;
+  style.fontSize = box.fontSize;
+  style.quadding = static_cast<int>(box.align);
+  auto stream = pdf.newStream(AppearanceContent(font, kUnicodeFontResource, Utf8ToCodePoints(box.defaultValue), style));
+  auto dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 " + Number(box.rect.w) + " " + Number(box.rect.h) + "]"));
+  auto fonts = QPDFObjectHandle::newDictionary();
+  fonts.replaceKey(kUnicodeFontResource, unicodeFont);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", fonts);
+  dict.replaceKey("/Resources", resources);
+  auto ap = QPDFObjectHandle::newDictionary();
+  ap.replaceKey("/N", stream);
+  return ap;
+}
+
 }  // namespace
 
 void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicodeFont) {
@@ -63,6 +91,9 @@ void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicod
   acroForm.replaceKey("/DA", QPDFObjectHandle::newString(std::string(kFieldFontResource) + " 9 Tf 0 g"));
   pdf.getRoot().replaceKey("/AcroForm", acroForm);
   QPDFAcroFormDocumentHelper form(pdf);
+  std::string fontError;
+  const std::optional<SheetFont> font = SheetFont::FromPdfFont(unicodeFont, fontError);
+  if (!font) throw std::runtime_error("the embedded font cannot be read: " + fontError);
 
   // Widgets grouped by field name, in the order the names first appear.
   std::vector<std::string> order;
@@ -87,6 +118,11 @@ void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicod
                                                         Number(first.fontSize) + " Tf 0 g"));
     field.replaceKey("/Q", QPDFObjectHandle::newInteger(static_cast<int>(first.align)));
     if (first.multiline) field.replaceKey("/Ff", QPDFObjectHandle::newInteger(kMultilineFlag));
+    if (first.readOnly) {
+      field.replaceKey("/Ff", QPDFObjectHandle::newInteger(kReadOnlyFlag));
+      field.replaceKey("/V", QPDFObjectHandle::newUnicodeString(first.defaultValue));
+      field.replaceKey("/DV", QPDFObjectHandle::newUnicodeString(first.defaultValue));
+    }
     field = pdf.makeIndirectObject(field);
 
     auto kids = QPDFObjectHandle::newArray();
@@ -98,7 +134,8 @@ void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicod
       widget.replaceKey("/Rect", WidgetRect(box->rect));
       widget.replaceKey("/F", QPDFObjectHandle::newInteger(box->hidden ? kHiddenFlag : kPrintFlag));
       widget.replaceKey("/P", pages[box->page].getObjectHandle());
-      widget.replaceKey("/AP", BlankAppearance(pdf, box->rect));
+      widget.replaceKey("/AP", box->readOnly ? ValueAppearance(pdf, *box, *font, unicodeFont)
+                                             : BlankAppearance(pdf, box->rect));
       if (box->fontSize != first.fontSize || box->align != first.align) {
         widget.replaceKey("/DA", QPDFObjectHandle::newString(std::string(kFieldFontResource) + " " +
                                                              Number(box->fontSize) + " Tf 0 g"));

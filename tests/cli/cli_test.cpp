@@ -595,6 +595,31 @@ TEST(CliAnalysis, TextInTheMachinesMarkerAndExitCodes) {
   EXPECT_EQ(limit.out, "");
 }
 
+// With no blade count the run scans 2 to 12 blades against its first tube,
+// notes the counts, and may then enlarge the tube (which clears its working
+// list): the analysis reports the note's list, against the tube it was found
+// for. The job: 92 in, 1780 rpm, 10:1, no blades; 275L fails at 12 blades and
+// the run goes on to 275X.
+TEST(CliAnalysis, BladeScanIsTheNotesListWithItsTube) {
+  test::TempFolder folder;
+  const fs::path job = fixture("sessions/no_blades_enlarged_tube.dsd");
+  ASSERT_EQ(runCli(folder, {"quote", job.string(), "out"}).exitCode, 0);
+  const std::string quote = test::readFile(folder.file("out/KORVASH.fdf"));
+  EXPECT_NE(quote.find("blade pass frequency issue: 11(1X), 12(1X))/T (Note1)"), std::string::npos) << quote;
+  EXPECT_NE(quote.find("(TQ67 275X)/T (PartNum)"), std::string::npos);
+
+  const Result json = runCli(folder, {"analysis", job.string(), "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  for (const char* part : {"\"blade_scan\": \"11(1X), 12(1X)\"", "\"blade_scan_tube\": \"275L\"",
+                           "\"selected_tube\": \"275X\""}) {
+    EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
+  }
+  const Result text = runCli(folder, {"analysis", job.string()});
+  EXPECT_NE(text.out.find("The run's blade scan against the 275L tube, the first tube the run tried: 11(1X), 12(1X)"),
+            std::string::npos)
+      << text.out;
+}
+
 // The sheet of korvash-cli quote carries the analysis as its third page.
 TEST(CliAnalysis, QuoteSheetHasTheAnalysisPage) {
   test::TempFolder folder;

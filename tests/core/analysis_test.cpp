@@ -42,7 +42,11 @@ SpeedAnalysis analyse(const Job& job, const AnalysisSettings& settings = {}) {
   state.CritSpeed = job.crit;
   state.StandardSpeed = job.standardSpeed;
   state.BladePassFreq = (job.blades > 0 ? job.blades : 12) * session.FanSpeed;
-  state.BladeIssueList = job.blades > 0 ? "" : "7(1X)";
+  // The scan's list as the note gives it, against the first tube tried (425L);
+  // the run went on to 600L.
+  session.TubeIndex = 6;
+  state.BladeScanList = job.blades > 0 ? "" : "7(1X)";
+  state.BladeScanTube = job.blades > 0 ? 0 : 4;
   return AnalyseSpeeds(session, state, settings);
 }
 
@@ -144,6 +148,8 @@ TEST(AnalysisBands, NoBladeCountGivesEveryCountAgainstTheTube) {
   const SpeedAnalysis a = analyse({2000, 10, 0, 1785});
   ASSERT_EQ(a.bands.size(), 33u);
   EXPECT_EQ(a.scanList, "7(1X)");
+  EXPECT_EQ(a.scanTube, "425L");
+  EXPECT_EQ(a.selectedTube, "600L");
   EXPECT_EQ(a.quoteNote, "");
   EXPECT_TRUE(a.margins.size() == 2u);  // no blade pass margin without a count
   for (size_t i = 0; i < a.bands.size(); ++i) {
@@ -206,6 +212,85 @@ TEST(AnalysisSettingsTest, MinimumDriveSpeedMovesTheVariableRange) {
   const SpeedAnalysis typed = analyse({800, 10, 8, 1785, "Variable", 600});
   EXPECT_FALSE(typed.bands[1].has(kFlagSkipBand));  // 450-550 below a 600 rpm range
   EXPECT_TRUE(typed.bands[1].has(kFlagPassedAtStart));
+}
+
+// What the analysis says in words (the text report) and in JSON keys: a
+// synchronous speed only where one fits, one flag where two would contradict,
+// running inside the critical-speed band as its own warning, no Hz columns
+// without a supply, and a line where the two +/- 10 % rules disagree.
+struct WordingCase {
+  const char* name;
+  Job job;
+  SupplyChoice supply = SupplyChoice::Automatic;
+  double minPercent = 25;
+  std::vector<std::string> said;     // in the text report
+  std::vector<std::string> notSaid;  // nowhere in it
+  std::vector<std::string> json;     // in the JSON
+};
+
+TEST(AnalysisWording, TheWordsMeanWhatTheFiguresDo) {
+  const std::string differ = "The two +/- 10 % rules differ here";
+  const std::vector<WordingCase> cases = {
+      {"FiftyHertzSetOnASixtyHertzMotor", {2000, 10, 8, 1785}, SupplyChoice::Hz50, 25,
+       {"Supply: 50 Hz (as set), reference speed 1785 rpm: no 50 Hz synchronous speed within 6 % slip",
+        "Low (Hz)"},
+       {"synchronous 1785"},
+       {"\"synchronous_rpm\": null", "\"reference_speed_rpm\": 1785", "\"supply_source\": \"given\""}},
+      {"SixtyHertzSetIsSynchronous", {2000, 10, 8, 1785}, SupplyChoice::Hz60, 25,
+       {"Supply: 60 Hz, synchronous 1800 rpm (as set)"},
+       {"reference speed"},
+       {"\"synchronous_rpm\": 1800", "\"reference_speed_rpm\": null"}},
+      {"FiftyHertzFromTheMotorSpeed", {2000, 10, 8, 1485}, SupplyChoice::Automatic, 25,
+       {"Supply: 50 Hz, synchronous 1500 rpm (from the motor speed)"},
+       {},
+       {"\"synchronous_rpm\": 1500", "\"reference_speed_rpm\": null"}},
+      // No supply: the Hz columns go rather than stand empty.
+      {"UnknownSupplyHasNoHzColumns", {2474.6, 18.564, 12, 1900, "Single", 0, false}, SupplyChoice::Automatic, 25,
+       {"Supply: unknown (no Hz columns)", "Fan high (rpm) In quote"},
+       {"(Hz)"},
+       {"\"supply_hz\": null", "\"synchronous_rpm\": null", "\"reference_speed_rpm\": null"}},
+      // Variable 300 to 1785 rpm with a 75 % minimum (1339 rpm): the 1X band
+      // 900-1100 is below the minimum, so no skip band.
+      {"BelowTheMinimumIsNoSkipBand", {800, 10, 8, 1785, "Variable", 300}, SupplyChoice::Automatic, 75,
+       {"below the minimum drive speed; passed at every start"},
+       {"skip band for the drive; below the minimum drive speed"},
+       {"\"flags\": [\"below-minimum-drive-speed\", \"passed-at-every-start\"]"}},
+      // 1785 rpm on a 1800 rpm critical speed.
+      {"RunsInsideTheCriticalSpeedBand", {1800, 10, 8, 1785}, SupplyChoice::Automatic, 25,
+       {"Runs inside the critical-speed band: the shaft turns within +/- 10 % of its critical speed (1620 to 1980 rpm)"},
+       {},
+       {"\"flags\": [\"runs-inside-critical-band\"]"}},
+      {"ClearOfTheCriticalSpeedBand", {2000, 10, 8, 1785}, SupplyChoice::Automatic, 25,
+       {},
+       {"critical-speed band", differ},
+       {"\"flags\": []", "\"ten_percent_rules_differ\": false"}},
+      // 1X blade pass 1428 cpm. Critical 1578: 1.105 x the blade pass
+      // frequency (the run's test: clear), while the 1X band 1775-2170 holds
+      // 1785 rpm.
+      {"TestClearBandHolds", {1578, 10, 8, 1785}, SupplyChoice::Automatic, 25,
+       {differ + ": the run's test takes 10 % of the 1X blade pass frequency around the critical speed (clear); "
+                 "the 1X band takes 10 % of the lockout speed around the running speed (1775 to 2170 rpm, holds "
+                 "1785 rpm)."},
+       {},
+       {"\"ten_percent_rules_differ\": true"}},
+      // Critical 1292: 0.905 x (the test: inside); the 1X band 1454-1777 is clear of 1785.
+      {"TestInsideBandClear", {1292, 10, 8, 1785}, SupplyChoice::Automatic, 25,
+       {differ, "(inside)", "clear of 1785 rpm"},
+       {},
+       {"\"ten_percent_rules_differ\": true"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalysisSettings settings;
+    settings.supply = c.supply;
+    settings.minDriveSpeedPercent = c.minPercent;
+    const SpeedAnalysis a = analyse(c.job, settings);
+    const std::string report = AnalysisReport(a, kPeriodLocale);
+    for (const auto& text : c.said) EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+    for (const auto& text : c.notSaid) EXPECT_EQ(report.find(text), std::string::npos) << text << "\n" << report;
+    const std::string json = AnalysisJson(a);
+    for (const auto& text : c.json) EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+  }
 }
 
 TEST(AnalysisOutputs, JsonAndSvgUsePeriodsAndHoldTheBands) {

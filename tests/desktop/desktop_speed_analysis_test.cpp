@@ -3,15 +3,23 @@
 // repeated, and the two settings that change the analysis but not the job.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QHeaderView>
 #include <QTableWidget>
+#include <QScreen>
 #include <QTest>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "desktop/main_window.h"
@@ -84,10 +92,14 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   EXPECT_EQ(cell(table, 1, 3), "1723");
   EXPECT_EQ(cell(table, 1, 4), "2106");
   EXPECT_EQ(cell(table, 1, 5), GetParam().fanLow);
-  EXPECT_EQ(cell(table, 1, 7), "");  // no synchronous speed fits 1900 rpm
-  EXPECT_EQ(cell(table, 1, 9), "no");
-  EXPECT_TRUE(cell(table, 1, 10).contains("holds the running speed"));
-  EXPECT_TRUE(cell(table, 1, 10).contains("not in the quote's note"));
+  // No synchronous speed fits 1900 rpm: no Hz columns at all.
+  ASSERT_EQ(table->columnCount(), 9);
+  EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Low (rpm)");
+  EXPECT_EQ(table->horizontalHeaderItem(5)->text(), "Fan low (rpm)");
+  EXPECT_FALSE(table->verticalHeader()->isVisible());
+  EXPECT_EQ(cell(table, 1, 7), "no");
+  EXPECT_TRUE(cell(table, 1, 8).contains("holds the running speed"));
+  EXPECT_TRUE(cell(table, 1, 8).contains("not in the quote's note"));
   EXPECT_TRUE(child<QLabel>(&window, "lblSummary")->text().contains("Supply: unknown"));
   // 2474.6 / 1900 = 1.302: the program's 1.15 met, common practice's 1.35 not.
   const QString margins = child<QLabel>(&window, "lblMargins")->text();
@@ -103,6 +115,8 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   auto* supply = child<QComboBox>(&window, "cboSupply");
   supply->setCurrentIndex(supply->findText("50 Hz"));
   EXPECT_EQ(settings.supply, SupplyChoice::Hz50);
+  ASSERT_EQ(table->columnCount(), 11);
+  EXPECT_EQ(table->horizontalHeaderItem(7)->text(), "Low (Hz)");
   EXPECT_FALSE(cell(table, 1, 7).isEmpty());
   EXPECT_EQ(session.SpeedType, before.SpeedType);
 
@@ -110,6 +124,49 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   EXPECT_EQ(minimum->value(), 25);
   minimum->setValue(40);
   EXPECT_EQ(settings.minDriveSpeedPercent, 40);
+}
+
+// "Print..." puts the chart, the figures and the whole table on paper (here a
+// PDF printer); "Save Chart As..." writes the chart as SVG or PNG.
+TEST(SpeedAnalysisOutput, PrintsTheTableAndSavesTheChart) {
+  test::TempFolder folder;
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  AnalysisSettings settings;
+  unlistedConflictJob(session, state);
+  session.FanBlades = 0;  // 33 bands
+  frmSpeedAnalysis window(session, state, settings, services);
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(folder.file("print.pdf").string()));
+  window.printAnalysis(printer);
+  QProcess text;
+  text.start("pdftotext", {QString::fromStdString(folder.file("print.pdf").string()), "-"});
+  ASSERT_TRUE(text.waitForFinished());
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains("Critical speed: 2474.6 rpm")) << printed.toStdString();
+  // Headers stand on two or three lines (name, unit), which the text
+  // extraction takes apart.
+  EXPECT_TRUE(printed.contains("Fan") && printed.contains("(rpm)")) << printed.toStdString();
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    std::filesystem::copy_file(folder.file("print.pdf"), std::string(shots) + "/printed_analysis.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  EXPECT_TRUE(printed.contains("assumed blade count"));
+  for (const auto& band : window.analysis().bands) {
+    EXPECT_TRUE(printed.contains(QString::number(std::lround(band.lowRpm)))) << band.lowRpm;
+  }
+
+  std::string reason;
+  ASSERT_TRUE(window.saveChart(QString::fromStdString(folder.file("chart.svg").string()), reason)) << reason;
+  EXPECT_EQ(test::readFile(folder.file("chart.svg")).rfind("<?xml", 0), 0u);
+  ASSERT_TRUE(window.saveChart(QString::fromStdString(folder.file("chart.PNG").string()), reason)) << reason;
+  QImage png;
+  ASSERT_TRUE(png.load(QString::fromStdString(folder.file("chart.PNG").string()), "PNG"));
+  EXPECT_GT(png.width(), 900);
+  EXPECT_FALSE(window.saveChart(QString::fromStdString(folder.file("none/chart.svg").string()), reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, SpeedAnalysisWindow,
@@ -164,6 +221,194 @@ TEST(SpeedAnalysisMenu, OfferedAfterAQuotedRunAndFollowsTheJob) {
   EXPECT_FALSE(entry->isEnabled());
   EXPECT_FALSE(analysis->isVisible());
 }
+
+// The window opens within the screen with every control in view, beside the
+// main window where the screen has room. KORVASH_SCREENSHOTS names a folder
+// for a picture of the whole screen (run under Xvfb at the size to look at).
+TEST(SpeedAnalysisPlace, FitsTheScreenWithEveryControlInView) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+  session.CustName = "Acme Cooling";
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 8;
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  child<QAction>(&window, "mnuSpeedAnalysis")->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+  const QRect screen = analysis->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(analysis->geometry())) << screen.width() << "x" << screen.height();
+  for (const char* name : {"cboSupply", "spnMinSpeed", "chartView", "tblBands", "cmdPrint", "cmdSaveChart",
+                           "cmdClose"}) {
+    QWidget* control = child(analysis, name);
+    const QRect at(control->mapTo(analysis, QPoint(0, 0)), control->size());
+    EXPECT_TRUE(analysis->rect().contains(at)) << name;
+    EXPECT_GE(control->height(), control->minimumSizeHint().height()) << name;
+  }
+  // Beside, not over, the main window when the screen is wide enough for both.
+  const QRect main = window.frameGeometry();
+  const int room = std::max(screen.right() - main.right(), main.left() - screen.left()) - 16;
+  if (room >= 600) EXPECT_FALSE(analysis->geometry().intersects(main));
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    QTest::qWait(300);
+    analysis->screen()->grabWindow(0).save(QString::fromUtf8(shots) + QStringLiteral("/analysis_window_%1x%2.png")
+                                                                           .arg(screen.width())
+                                                                           .arg(screen.height()));
+  }
+}
+
+// After a run, every kind of change to the job greys the analysis: the menu
+// entry and the open window say to run again, and show no figures of the old
+// run; the next run shows the analysis of the job as it now stands.
+struct StaleCase {
+  const char* name;
+  std::function<void(frmFrontGUI&)> change;
+  // What the analysis of the next run shows of the change, when it shows it.
+  std::function<void(const SpeedAnalysis&)> rerun = [](const SpeedAnalysis&) {};
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
+
+// Plays a data window opened by its button: types into one box, moves on,
+// and closes the window with its Done button.
+void inDataWindow(frmFrontGUI& window, const char* button, const char* done,
+                  std::function<void(QWidget*)> play) {
+  test::whenModalShown([play, done](QWidget* shown) {
+    ASSERT_TRUE(test::activate(shown));
+    play(shown);
+    QTest::mouseClick(child(shown, done), Qt::LeftButton);
+  });
+  QTest::mouseClick(child(&window, button), Qt::LeftButton);
+}
+
+void typeInto(QWidget* window, const char* box, const QString& text) {
+  ASSERT_TRUE(test::activate(window->window()));
+  auto* edit = child<QLineEdit>(window, box);
+  edit->setFocus(Qt::TabFocusReason);
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+const StaleCase kStaleCases[] = {
+    {"BladesTypedInTheGearDriveWindow",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdDriveSData", "cmdDSDataDone", [](QWidget* ds) { typeInto(ds, "txtFanBlades", "6"); });
+     },
+     [](const SpeedAnalysis& a) { EXPECT_EQ(a.fanBlades, 6); }},
+    {"PowerTypedInTheMotorWindow",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdMotorData", "cmdMotorDataDone", [](QWidget* m) { typeInto(m, "txtMotorHP", "120"); });
+     }},
+    {"StartsPerDaySetTheServiceFactorByRule",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdMotorData", "cmdMotorDataDone", [](QWidget* m) { typeInto(m, "txtNoStarts", "12"); });
+     }},
+    {"SpeedTypePickedInTheMotorWindow",
+     [](frmFrontGUI& w) {
+       inDataWindow(w, "cmdMotorData", "cmdMotorDataDone", [](QWidget* m) {
+         auto* box = child<QComboBox>(m, "cboSpeedType");
+         box->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(box, Qt::Key_Down);
+         QTest::keyClick(box, Qt::Key_Tab);
+       });
+     }},
+    {"CustomerNameTyped",
+     [](frmFrontGUI& w) { typeInto(&w, "txtCustName", "Acme Cooling"); }},
+    {"PoTyped", [](frmFrontGUI& w) { typeInto(&w, "txtCustPO", "PO 4711"); }},
+    {"PhoneTyped", [](frmFrontGUI& w) { typeInto(&w, "txtPhoneNo", "555-0100"); }},
+    {"QuantityTyped", [](frmFrontGUI& w) { typeInto(&w, "txtQuantity", "3"); }},
+    {"QuotationRequestTicked",
+     [](frmFrontGUI& w) { QTest::mouseClick(child(&w, "chkRFQ"), Qt::LeftButton, {}, QPoint(8, 10)); }},
+    {"NoLockoutTicked",
+     [](frmFrontGUI& w) { QTest::mouseClick(child(&w, "chkNolockout"), Qt::LeftButton, {}, QPoint(8, 10)); }},
+    {"ChangeUserDataWithOtherCustomerFields",
+     [](frmFrontGUI& w) {
+       test::whenModalShown([](QWidget* user) {
+         ASSERT_TRUE(test::activate(user));
+         QTest::keyClicks(child<QLineEdit>(user, "txtCustName"), "Other Cooling");
+         QTest::mouseClick(child(user, "cmdSelectDS"), Qt::LeftButton);
+       });
+       child<QAction>(&w, "mnuUserData")->trigger();
+     }},
+};
+
+class StaleAnalysis : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleAnalysis, AChangeAfterTheRunGreysItUntilTheNextRun) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.MotorSpeedText = "1785";
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 8;
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  auto* entry = child<QAction>(&window, "mnuSpeedAnalysis");
+  ASSERT_TRUE(entry->isEnabled());
+  entry->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  ASSERT_TRUE(test::activate(&window));
+  // Moving about without changing anything keeps the analysis.
+  QTest::keyClick(child(&window, "txtCustName"), Qt::Key_Tab);
+  QTest::qWait(1);
+  ASSERT_TRUE(entry->isEnabled());
+  ASSERT_TRUE(analysis->isCurrent());
+
+  services.answers = {kAnswerYes};  // Change User Data: store the details
+  GetParam().change(window);
+  services.answers.clear();
+  ASSERT_TRUE(test::activate(&window));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !entry->isEnabled(); }, 500));
+  EXPECT_TRUE(entry->text().contains("Run Select Driveshaft again to update the analysis"));
+  EXPECT_FALSE(analysis->isCurrent());
+  EXPECT_TRUE(child<QLabel>(analysis, "lblRunAgain")->isVisible());
+  EXPECT_FALSE(child(analysis, "chartView")->isVisible());
+  EXPECT_FALSE(child(analysis, "tblBands")->isVisible());
+  EXPECT_FALSE(child(analysis, "cmdPrint")->isEnabled());
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    analysis->grab().save(QString::fromUtf8(shots) + "/stale_" + GetParam().name + ".png");
+  }
+
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  QTest::qWait(1);
+  EXPECT_TRUE(entry->isEnabled());
+  EXPECT_EQ(entry->text(), "Speed Analysis");
+  EXPECT_TRUE(analysis->isCurrent());
+  EXPECT_TRUE(child(analysis, "tblBands")->isVisible());
+  EXPECT_EQ(analysis->analysis().critSpeed, state.CritSpeed);
+  GetParam().rerun(analysis->analysis());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StaleAnalysis, ::testing::ValuesIn(kStaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvash

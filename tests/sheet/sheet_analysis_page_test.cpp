@@ -91,8 +91,11 @@ TEST_F(AnalysisPage, ThirdPageHoldsEveryBandLimitInTheMachinesMarker) {
       const SpeedAnalysis analysis = AnalyseSpeeds(session, state, {});
       std::string error;
       ASSERT_TRUE(AppendAnalysisPage(sheet.string(), analysis, markers, error)) << error;
-      ASSERT_EQ(pageCount(sheet), 3);
-      const std::string text = test::Squeeze(pageText(sheet, 3, folder.file("page3.pdf")));
+      // The 33 rows of an unknown blade count continue on a fourth page.
+      const int pages = pageCount(sheet);
+      ASSERT_EQ(pages, blades > 0 ? 3 : 4);
+      std::string text;
+      for (int page = 3; page <= pages; ++page) text += test::Squeeze(pageText(sheet, page, folder.file("page.pdf"))) + " ";
       EXPECT_NE(text.find("Speed Analysis"), std::string::npos);
       const AnalysisTable table = BandTable(analysis, markers);
       ASSERT_EQ(table.rows.size(), blades > 0 ? 3u : 33u);
@@ -107,7 +110,9 @@ TEST_F(AnalysisPage, ThirdPageHoldsEveryBandLimitInTheMachinesMarker) {
         }
       }
       // The first pages are untouched by the addition.
-      if (blades == 8 && markers.decimal == ".") EXPECT_NE(pageText(sheet, 1, folder.file("page1.pdf")).find("TQ"), std::string::npos);
+      if (blades == 8 && markers.decimal == ".") {
+        EXPECT_NE(pageText(sheet, 1, folder.file("page1.pdf")).find("TQ"), std::string::npos);
+      }
     }
   }
 }
@@ -126,6 +131,57 @@ TEST_F(AnalysisPage, ContactFactoryPageAndAMissingSheet) {
   EXPECT_FALSE(AppendAnalysisPage(folder.file("none.pdf").string(), analysis, kPeriodLocale, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(fs::exists(folder.file("none.pdf")));
+}
+
+// Every page of every sheet the program writes says which of how many it is:
+// the two pages filled from a form data file alone, and the sheet of the
+// program's own run with its analysis (three pages, or four when the band
+// table continues). Each analysis page names the job as the first page does.
+TEST_F(AnalysisPage, EveryPageIsNumberedAndTheAnalysisNamesTheJob) {
+  session.CustName = "Acme Cooling";
+  session.Location = "Tulsa, OK";
+  session.CustPO = "PO 4711";
+  struct Case {
+    int blades;
+    bool withAnalysis;
+    int pages;
+  };
+  for (const Case& c : {Case{8, false, 2}, Case{8, true, 3}, Case{0, true, 4}}) {
+    SCOPED_TRACE(std::to_string(c.blades) + (c.withAnalysis ? " with the analysis" : " alone"));
+    session.FanBlades = static_cast<int16_t>(c.blades);
+    RunSelection(session, state, services, "PO 4711", "918-555-0100");
+    const fs::path sheet = folder.file(kFilledSheetName);
+    const SpeedAnalysis analysis = AnalyseSpeeds(session, state, {});
+    const SheetPageAdder adder = [&](QPDF& pdf, std::string& error) {
+      return AddAnalysisPage(pdf, analysis, kPeriodLocale, error);
+    };
+    std::string error;
+    ASSERT_EQ(FillSheet(folder.file("KORVASH.fdf").string(), sheet.string(), error, nullptr, PathKind::ProgramName,
+                        PathKind::ProgramName, {}, c.withAnalysis ? adder : SheetPageAdder{}),
+              FillStatus::Filled)
+        << error;
+    ASSERT_EQ(pageCount(sheet), c.pages);
+    const std::string total = std::to_string(c.pages);
+    EXPECT_NE(test::Squeeze(pageText(sheet, 1, folder.file("p.pdf"))).find("Sheet 1 of " + total), std::string::npos);
+    EXPECT_NE(test::Squeeze(pageText(sheet, 2, folder.file("p.pdf"))).find("2 OF " + total), std::string::npos);
+    const std::string model = "TQ" + std::to_string(session.SeriesCode) + " " + TubeDesignation(session.TubeIndex);
+    // The date as the quote gives it to the first page.
+    const std::string quote = test::readFile(folder.file("KORVASH.fdf"));
+    const size_t dateEnd = quote.find(")/T (Date)");
+    ASSERT_NE(dateEnd, std::string::npos);
+    const size_t dateStart = quote.rfind("/V (", dateEnd) + 4;
+    const std::string date = quote.substr(dateStart, dateEnd - dateStart);
+    for (int page = 3; page <= c.pages; ++page) {
+      SCOPED_TRACE(page);
+      const std::string text = test::Squeeze(pageText(sheet, page, folder.file("p.pdf")));
+      EXPECT_NE(text.find("Sheet " + std::to_string(page) + " of " + total), std::string::npos) << text;
+      for (const std::string& part : {std::string("Customer"), std::string("Acme Cooling"), std::string("Location"),
+                                      std::string("Tulsa, OK"), std::string("P.O. No."), std::string("PO 4711"),
+                                      std::string("Model"), model, std::string("Date"), date}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+      }
+    }
+  }
 }
 
 }  // namespace

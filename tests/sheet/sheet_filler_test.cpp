@@ -92,7 +92,9 @@ TEST_F(Sheet, FieldsHoldTheValuesAndKeepTheirAppearances) {
   std::map<std::string, std::string> values;
   for (auto& field : form.getFormFields()) {
     values[field.getFullyQualifiedName()] = field.getValueAsString();
-    EXPECT_EQ(field.getFlags() & 1, 0) << field.getFullyQualifiedName() << " became read-only";
+    // The page numbers are the filler's own, read-only from the start.
+    const bool pageNumber = field.getFullyQualifiedName().rfind("SheetPage", 0) == 0;
+    EXPECT_EQ(field.getFlags() & 1, pageNumber ? 1 : 0) << field.getFullyQualifiedName() << " read-only";
   }
   for (const auto& f : data.fields) EXPECT_EQ(values[f.name], f.value) << f.name;
 

@@ -71,13 +71,17 @@ TEST_F(BuiltFormTest, TwoLetterPages) {
   }
 }
 
-// Fields stay plain, editable text fields; the notes alone take several lines.
+// Fields stay plain, editable text fields; the notes alone take several
+// lines; the page numbers, which the filler sets, are read-only and read as a
+// two-page sheet until it does.
 TEST_F(BuiltFormTest, FieldsAreEditableTextFields) {
   QPDFAcroFormDocumentHelper form(pdf);
   for (auto& field : form.getFormFields()) {
     const std::string name = field.getFullyQualifiedName();
     EXPECT_EQ(field.getFieldType(), "/Tx") << name;
-    EXPECT_EQ(field.getFlags() & 1, 0) << name << " is read-only";
+    const bool pageNumber = name == sheet::kSheetPageField || name == sheet::kDrawingPageField;
+    EXPECT_EQ(field.getFlags() & 1, pageNumber ? 1 : 0) << name << " read-only";
+    if (pageNumber) EXPECT_EQ(field.getValueAsString(), name == sheet::kSheetPageField ? "Sheet 1 of 2" : "2 OF 2");
     const bool multiline = (field.getFlags() & (1 << 12)) != 0;
     EXPECT_EQ(multiline, name.rfind("Note", 0) == 0) << name;
   }

@@ -166,8 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Jobs, QuoteSheet, ::testing::ValuesIn(kJobs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every name the writer can emit is a field of the form, and the form has no
-// field the writer never fills: the jobs above take every branch that changes
-// which lines are written (speed types, shafts given or not).
+// field the writer never fills but the page numbers, which the filler sets:
+// the jobs above take every branch that changes which lines are written
+// (speed types, shafts given or not).
 TEST(QuoteSheetNames, FormAndWriterNameTheSameFields) {
   std::set<std::string> written;
   for (const auto& job : kJobs) {
@@ -175,8 +176,13 @@ TEST(QuoteSheetNames, FormAndWriterNameTheSameFields) {
     for (const auto& f : RunAndReadQuote(job, folder).fields) written.insert(f.name);
   }
   const auto form = test::PdfFieldNames(test::BuiltForm());
-  EXPECT_EQ(std::vector<std::string>(written.begin(), written.end()), form);
   EXPECT_EQ(form, sheet::SheetFieldNames(sheet::SelectionSheetLayout()));
+  std::vector<std::string> quoted = form;
+  std::erase_if(quoted, [](const std::string& name) {
+    return name == sheet::kSheetPageField || name == sheet::kDrawingPageField;
+  });
+  EXPECT_EQ(quoted.size() + 2, form.size());
+  EXPECT_EQ(std::vector<std::string>(written.begin(), written.end()), quoted);
 }
 
 }  // namespace
