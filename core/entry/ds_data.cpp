@@ -1,5 +1,6 @@
 #include "core/entry/ds_data.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/entry/entry_lists.h"
@@ -27,6 +28,17 @@ ShaftFields driveShaft(Session& session) {
 }
 
 void tell(Services& services, const std::string& text) { services.showMessage(text, Buttons::Ok, Icon::None); }
+
+// A value worked out from the one typed (the ratio from a fan speed, the fan
+// speed from a ratio) that its own row refuses: the typed box tells which way
+// to go and is emptied.
+std::optional<BoxAction> refuseDerived(SessionLine derived, double value, Services& services,
+                                       const std::string& aboveCeiling, const std::string& belowFloor) {
+  const FieldLimit& limit = LimitOf(derived);
+  if (NumberAllowed(limit, value)) return std::nullopt;
+  tell(services, value > limit.highest ? aboveCeiling : belowFloor);
+  return BoxAction::EmptyAndReturn;
+}
 
 }  // namespace
 
@@ -124,10 +136,11 @@ SpeedRatioLeave LeaveFanSpeed(Session& session, Services& services, const std::s
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return {ShowDecimalHint(session, services, text), false};
   if (auto refused = RefuseBeyondLimits(SessionLine::FanSpeed, *number, services, kFanTooFast)) return {*refused, false};
-  // A fan so slow that the ratio would pass the largest number is refused too.
+  // A fan speed whose ratio to the motor speed leaves the ratio's range is
+  // refused in this box, the one the user typed.
   if (session.MotorSpeed > 0 && *number != 0) {
-    if (auto refused = RefuseBeyondLimits(SessionLine::Ratio, session.MotorSpeed / *number, services,
-                                          "Please enter a higher fan speed.")) {
+    if (auto refused = refuseDerived(SessionLine::Ratio, session.MotorSpeed / *number, services,
+                                     "Please enter a higher fan speed.", "Please enter a lower fan speed.")) {
       return {*refused, false};
     }
   }
@@ -151,11 +164,11 @@ SpeedRatioLeave LeaveRatio(Session& session, Services& services, const std::stri
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return {ShowDecimalHint(session, services, text), false};
   if (auto refused = RefuseBeyondLimits(SessionLine::Ratio, *number, services, kRatioTooHigh)) return {*refused, false};
-  // A ratio so small that the fan speed would pass its ceiling: the fan speed
-  // is what the user is told about.
+  // A ratio whose fan speed leaves the fan speed's range is refused in this
+  // box, the one the user typed.
   if (session.MotorSpeed > 0 && *number != 0) {
-    if (auto refused = RefuseBeyondLimits(SessionLine::FanSpeed, session.MotorSpeed / *number, services,
-                                          "Please enter a higher ratio.")) {
+    if (auto refused = refuseDerived(SessionLine::FanSpeed, session.MotorSpeed / *number, services,
+                                     "Please enter a higher ratio.", "Please enter a lower ratio.")) {
       return {*refused, false};
     }
   }

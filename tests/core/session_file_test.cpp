@@ -132,7 +132,7 @@ TEST_P(SessionRoundTrip, RestoresEverySavedFieldExactly) {
   saved.RFQ = true;
   saved.Reversing = true;
   saved.MotorHP = 0.1 + 0.2;  // a value whose 15-digit form reads back differently
-  saved.SpeedRangeLow = 1e-7;  // the exponent form
+  saved.MotorBore = 1e-7;      // the exponent form
   saved.Quantity = 32767;       // the edges the table of limits allows
   saved.FanBlades = 49;
   saved.CustName = std::string(kLongestText, 'x');
@@ -346,16 +346,21 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ServiceFactorTop", 7, " 100", " 100.00000000000001", "a number from 0 to 100"},
         LimitCase{"ServiceFactorZero", 7, " 0", "-1", "a number from 0 to 100"},
         LimitCase{"MotorHP", 8, " 100000", " 100000.00000000001", "a number from 0 to 100000 hp"},
-        LimitCase{"SpeedRangeLow", 11, " 100000", " 100001", "a number from 0 to 100000 rpm"},
-        LimitCase{"MotorSpeed", 12, " 100000", " 1e308", "a number from 0 to 100000 rpm"},
-        LimitCase{"MotorSpeedNegative", 12, " 0", "-0.001", "a number from 0 to 100000 rpm"},
+        LimitCase{"SpeedRangeLow", 11, " 100000", " 100001", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"LowSpeedBelowItsFloor", 11, " 1", " 0.999", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"MotorSpeed", 12, " 100000", " 1e308", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"MotorSpeedNegative", 12, " 0", "-0.001", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"MotorSpeedDenormal", 12, " 1", " 4.9e-324", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"MotorBore", 17, " 40", " 40.000000000000007", "a number from 0 to 40 in"},
         LimitCase{"NoStarts", 18, " 32767", "-1", "a whole number from 0 to 32767"},
         LimitCase{"DBSE", 20, " 10000", " 10000.000000000002", "a number from 0 to 10000 in"},
         LimitCase{"FanBladesTop", 24, " 49", " 50", "a whole number from 0 to 49"},
         LimitCase{"FanBladesBottom", 24, " 0", "-32768", "a whole number from 0 to 49"},
-        LimitCase{"FanSpeed", 25, " 100000", " 100000.1", "a number from 0 to 100000 rpm"},
-        LimitCase{"RatioAnyFinite", 26, " 1e308", "-1", "a number from 0 up"},
+        LimitCase{"FanSpeed", 25, " 100000", " 100000.1", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"FanSpeedBelowItsFloor", 25, " 0", " 0.5", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"RatioCeiling", 26, " 1000", " 1e308", "0, or a number from 0.1 to 1000"},
+        LimitCase{"RatioFloor", 26, " 0.1", " 1e-300", "0, or a number from 0.1 to 1000"},
+        LimitCase{"RatioNegative", 26, " 0", "-1", "0, or a number from 0.1 to 1000"},
         LimitCase{"DriveBore", 28, " 40", " 1e308", "a number from 0 to 40 in"}),
     [](const auto& info) { return std::string(info.param.name); });
 
