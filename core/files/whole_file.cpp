@@ -5,6 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -69,20 +75,89 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// A hidden name beside the target, ".name.XXXXXXXX", with a random suffix.
+std::string hiddenName(const std::string& folder, const std::string& name) {
+  unsigned char random[8];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+  }
+  std::string suffix;
+  for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
+  // Room for the suffix within the longest name a folder takes.
+  return joinPath(folder, "." + name.substr(0, 200) + "." + suffix);
+}
+
+std::atomic<bool> gAnonymousTemporaries{true};
+
+// Named temporary files that a SIGINT or SIGTERM removes before the program
+// ends: a fixed table, so the handler needs no allocation and no lock. A slot
+// is free (0), being filled (1) or holds a path to remove (2).
+struct CleanupSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+CleanupSlot gCleanup[32];
+struct sigaction gPreviousInt {};
+struct sigaction gPreviousTerm {};
+
+void removeTemporariesAndEnd(int signal) {
+  const int savedErrno = errno;
+  for (CleanupSlot& slot : gCleanup) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+  // What was there before decides what the signal does now (usually: end
+  // the program); it is delivered once this handler returns.
+  ::sigaction(signal, signal == SIGINT ? &gPreviousInt : &gPreviousTerm, nullptr);
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+void installOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A file size limit makes write() fail with EFBIG, whose reason the
+    // caller shows, instead of ending the program with a half-written file.
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+    // Ctrl-C and SIGTERM remove the named temporary files first. A signal
+    // the program ignores stays ignored.
+    for (const int signal : {SIGINT, SIGTERM}) {
+      struct sigaction previous {};
+      if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+      (signal == SIGINT ? gPreviousInt : gPreviousTerm) = previous;
+      struct sigaction handler {};
+      handler.sa_handler = removeTemporariesAndEnd;
+      sigemptyset(&handler.sa_mask);
+      handler.sa_flags = SA_RESTART;
+      ::sigaction(signal, &handler, nullptr);
+    }
+  });
+}
+
+int claimCleanup(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(gCleanup)); ++i) {
+    int expected = 0;
+    if (!gCleanup[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(gCleanup[i].path, path.c_str(), path.size() + 1);
+    gCleanup[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void releaseCleanup(int& slot) {
+  if (slot >= 0) gCleanup[slot].state.store(0);
+  slot = -1;
+}
+
 // A hidden name beside the target that no other writer has: created with
 // O_EXCL, so neither a file nor a link planted under a guessed name is used.
 int createTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  // Room for the suffix within the longest name a folder takes.
-  const std::string stem = "." + name.substr(0, 200) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[8];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
-    }
-    std::string suffix;
-    for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
-    temporary = joinPath(folder, stem + suffix);
+    temporary = hiddenName(folder, name);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -120,6 +195,8 @@ int openForReading(const std::string& path, PathKind kind, std::string& reason) 
 
 }  // namespace
 
+void UseAnonymousTemporaries(bool allowed) { gAnonymousTemporaries.store(allowed); }
+
 WholeFileWriter::~WholeFileWriter() { discard(); }
 
 bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& reason) {
@@ -140,10 +217,19 @@ bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& 
     reason = kNotRegular;
     return false;
   }
-  fd_ = createTemporary(folder, name, temporary_);
+  installOnce();
+  // Where the file system has them, the bytes go into a file without a name
+  // that is linked in only when complete: a program killed in any way leaves
+  // nothing behind. Elsewhere a hidden named file, which SIGINT and SIGTERM
+  // remove.
+  fd_ = gAnonymousTemporaries.load() ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
   if (fd_ < 0) {
-    reason = systemReason(errno);
-    return false;
+    fd_ = createTemporary(folder, name, temporary_);
+    if (fd_ < 0) {
+      reason = systemReason(errno);
+      return false;
+    }
+    cleanupSlot_ = claimCleanup(temporary_);
   }
   error_ = 0;
   setp(buffer_, buffer_ + sizeof buffer_);
@@ -211,6 +297,25 @@ bool WholeFileWriter::commit(std::string& reason) {
     ok = false;
     error = errno;
   }
+  // A file without a name gets one now, a hidden one beside the target (a
+  // link cannot replace a file), and is renamed over the target at once.
+  if (ok && temporary_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string folder = splitPath(target_).first;
+    const std::string name = splitPath(target_).second;
+    ok = false;
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && !ok && error == EEXIST; ++attempt) {
+      temporary_ = hiddenName(folder, name);
+      cleanupSlot_ = claimCleanup(temporary_);
+      ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!ok) {
+        error = errno;
+        releaseCleanup(cleanupSlot_);
+        temporary_.clear();
+      }
+    }
+  }
   if (::close(fd_) != 0 && ok) {
     ok = false;
     error = errno;
@@ -221,12 +326,14 @@ bool WholeFileWriter::commit(std::string& reason) {
     error = errno;
   }
   if (!ok) {
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    releaseCleanup(cleanupSlot_);
     reason = systemReason(error);
     return false;
   }
   temporary_.clear();
+  releaseCleanup(cleanupSlot_);
   syncFolder(splitPath(target_).first);
   return true;
 }
@@ -236,6 +343,7 @@ void WholeFileWriter::discard() {
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  releaseCleanup(cleanupSlot_);
   setp(nullptr, nullptr);
 }
 

@@ -41,6 +41,19 @@ inline constexpr size_t kTextLineLimit = size_t{64} << 10;     // one line of an
 // the readers of session and case files skip it there.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Temporary files. Where the file system supports it (O_TMPFILE), the bytes
+// go into a file without a name, which commit() links in under a hidden
+// unique name and at once renames over the target: only a kill between those
+// two calls can leave a file behind. Elsewhere the temporary is a hidden
+// named file beside the target, removed on failure, on discard and when
+// SIGINT or SIGTERM ends the program (the writer installs those handlers at
+// its first use, unless the program ignores the signal). SIGXFSZ is ignored
+// from the first use on, so that a file size limit fails the write with its
+// reason instead of ending the program.
+//
+// false: always named temporaries (the tests of that path).
+void UseAnonymousTemporaries(bool allowed);
+
 // Replaces the file at path by bytes. An existing target keeps its permission
 // bits; a new one gets 0666 less the umask. false and the reason (the
 // system's words, or what was refused) on failure.
@@ -75,7 +88,8 @@ class WholeFileWriter : public std::streambuf {
   int fd_ = -1;
   int error_ = 0;  // the first write failure
   std::string target_;
-  std::string temporary_;
+  std::string temporary_;  // empty while the file has no name
+  int cleanupSlot_ = -1;   // the temporary's entry in the signal cleanup table
   char buffer_[65536];
 };
 
