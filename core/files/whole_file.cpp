@@ -115,12 +115,13 @@ void removeTemporariesAndEnd(int signal) {
 }
 
 void installOnce() {
+  // A file size limit makes write() fail with EFBIG, whose reason the caller
+  // shows, instead of ending the program with a half-written file. Checked at
+  // every writer's start: a child process may have been given the default.
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
   static std::once_flag once;
   std::call_once(once, [] {
-    // A file size limit makes write() fail with EFBIG, whose reason the
-    // caller shows, instead of ending the program with a half-written file.
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
     // Ctrl-C and SIGTERM remove the named temporary files first. A signal
     // the program ignores stays ignored.
     for (const int signal : {SIGINT, SIGTERM}) {
