@@ -175,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BatchRun,
     ::testing::Values(
         RunRow{"Band1800LongSpanHybrid", "100,1780,80,8,178,2,\r\n", "TQ67 275L\r\n", {}},
+        // An editor's byte-order mark before the first case is no part of it.
+        RunRow{"ByteOrderMarkBeforeTheFirstCase", "\xEF\xBB\xBF" "100,1780,80,8,178,2,\r\n80,1480,80,8,148,2,\r\n",
+               "TQ67 275L\r\nTQ67 275M\r\n", {}},
         RunRow{"Band1500SameSpanMedium", "80,1480,80,8,148,2,\r\n", "TQ67 275M\r\n", {}},
         RunRow{"CarbonFiberTubeIsX", "110,1785,70,8,178.5,2,\r\n", "TQ67 275X\r\n", {}},
         RunRow{"NonStandardSpeed", "50,1200,60,8,120,2,\r\n", "TQ60 275-C.F.\r\n", {}},
