@@ -120,6 +120,12 @@ void frmDSData::load() {
   ui.txtFanBlades->setText(session_.FanBlades > 0 ? toQt(NumberToText(session_.FanBlades, markers)) : QString());
   ui.txtFanSpeed->setText(toQt(LoadFanSpeed(session_, markers)));
   ui.txtRatio->setText(toQt(LoadRatio(session_, markers)));
+  // A speed or ratio typed before the motor speed that no longer fits it:
+  // the user is told and put into the box that was typed.
+  if (const auto refusal = RefusedAtLoad(session_)) {
+    services_.showMessage(refusal->message, Buttons::Ok, Icon::None);
+    focus_.returnTo(refusal->typed == SessionLine::FanSpeed ? ui.txtFanSpeed : ui.txtRatio);
+  }
 
   fillList(ui.cboDriveKW, kKeywayList);
   ui.cboDriveKW->setEditText(toQt(session_.DriveKW));
