@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <initializer_list>
 
 #include "core/entry/ds_data.h"
@@ -121,10 +122,14 @@ void frmDSData::load() {
   ui.txtFanSpeed->setText(toQt(LoadFanSpeed(session_, markers)));
   ui.txtRatio->setText(toQt(LoadRatio(session_, markers)));
   // A speed or ratio typed before the motor speed that no longer fits it:
-  // the user is told and put into the box that was typed.
+  // once the window shows, the user is told and put into the box that was
+  // typed.
   if (const auto refusal = RefusedAtLoad(session_)) {
-    services_.showMessage(refusal->message, Buttons::Ok, Icon::None);
-    focus_.returnTo(refusal->typed == SessionLine::FanSpeed ? ui.txtFanSpeed : ui.txtRatio);
+    QLineEdit* typed = refusal->typed == SessionLine::FanSpeed ? ui.txtFanSpeed : ui.txtRatio;
+    QTimer::singleShot(0, this, [this, typed, message = refusal->message] {
+      services_.showMessage(message, Buttons::Ok, Icon::None);
+      focus_.returnTo(typed);
+    });
   }
 
   fillList(ui.cboDriveKW, kKeywayList);

@@ -811,3 +811,40 @@ TEST(CliQuote, ASessionFileTravelsBetweenPeriodAndCommaMachines) {
 
 }  // namespace
 }  // namespace korvash
+
+namespace korvash {
+namespace {
+
+// Absurd values of a hand-edited session file never reach an output: the
+// file is refused with its line, the value and what the line allows, and no
+// quote, chart or JSON is written.
+TEST(CliLimits, AbsurdRatiosAndSpeedsAreRefusedAtOpen) {
+  const struct {
+    int line;
+    const char* value;
+    const char* allowed;
+  } rows[] = {
+      {26, " 1e308", "0, or a number from 0.1 to 1000"},
+      {26, " 4.9e-324", "0, or a number from 0.1 to 1000"},
+      {26, " 1e-300", "0, or a number from 0.1 to 1000"},
+      {12, " 0.5", "0, or a number from 1 to 100000 rpm"},
+      {25, " 1e-320", "0, or a number from 1 to 100000 rpm"},
+  };
+  for (const auto& row : rows) {
+    test::TempFolder folder;
+    const fs::path job = jobFile(folder, {{row.line, row.value}});
+    const std::string told = "line " + std::to_string(row.line) + ": \"" + row.value + "\" is refused; the line allows " +
+                             row.allowed + ". The current job is unchanged.\n";
+    Result r = runCli(folder, {"analysis", job.string(), "--json", "--svg", "chart.svg"});
+    EXPECT_EQ(r.exitCode, 1) << row.value;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+    r = runCli(folder, {"quote", job.string(), "out"});
+    EXPECT_EQ(r.exitCode, 1) << row.value;
+    EXPECT_FALSE(fs::exists(folder.file("out/KORVASH.fdf")));
+    EXPECT_FALSE(fs::exists(folder.file("chart.svg")));
+  }
+}
+
+}  // namespace
+}  // namespace korvash
