@@ -46,6 +46,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options) {
       options.json = true;
     } else if (arg == "--svg" && hasValue) {
       options.svgPath = args[++i];
+      if (options.svgPath.empty()) {
+        Complain("--svg takes the name of the chart file, not an empty text");
+        return false;
+      }
     } else if (arg == "--supply" && hasValue) {
       const std::string& value = args[++i];
       if (value == "50") {
@@ -53,20 +57,20 @@ bool parseOptions(const std::vector<std::string>& args, Options& options) {
       } else if (value == "60") {
         options.settings.supply = SupplyChoice::Hz60;
       } else {
-        Complain("--supply takes 50 or 60, not " + value);
+        Complain("--supply takes 50 or 60, not " + QuoteLine(value));
         return false;
       }
     } else if (arg == "--min-speed" && hasValue) {
       double percent = 0;
       if (!parseNumber(args[++i], percent) || !(percent >= 0 && percent <= 100)) {
-        Complain("--min-speed takes a percentage from 0 to 100, not " + args[i]);
+        Complain("--min-speed takes a percentage from 0 to 100, not " + QuoteLine(args[i]));
         return false;
       }
       options.settings.minDriveSpeedPercent = percent;
     } else if (options.jobPath.empty() && !arg.empty() && arg[0] != '-') {
       options.jobPath = arg;
     } else {
-      Complain("cannot use the argument " + arg);
+      Complain("cannot use the argument " + QuoteLine(arg));
       return false;
     }
   }
@@ -81,7 +85,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options) {
 bool writeFile(const std::string& path, const std::string& content) {
   std::string reason;
   if (WriteWholeFile(path, content, PathKind::UserChosen, reason)) return true;
-  Complain("cannot write " + path + ": " + reason);
+  Complain("cannot write " + ShowPath(path) + ": " + reason);
   return false;
 }
 
@@ -90,6 +94,8 @@ bool writeFile(const std::string& path, const std::string& content) {
 int RunAnalysisCommand(const std::vector<std::string>& args) {
   Options options;
   if (!parseOptions(args, options)) return kExitUsage;
+  // A chart written over the job would destroy it.
+  if (!options.svgPath.empty() && OutputIsAnInput(options.svgPath, {options.jobPath})) return kExitUsage;
 
   // Messages and the weights view go to standard error: standard output holds
   // the analysis alone, so that its JSON can be read as it stands.

@@ -15,13 +15,18 @@ int RunBatchCommand(const std::string& inputPath, const std::string& outputPath)
   Session session;
   SelectionState state;
   StartFreshJob(session, state, services);
+  const std::string input = ShowPath(inputPath);
+  const std::string output = ShowPath(outputPath);
+  // "batch X X" runs the cases of X into X: the output replaces the input
+  // only once every case has run.
+  const bool outputIsInput = SameFile(inputPath, outputPath);
 
   // The read phase: the whole case file is read and checked, its messages
   // shown, before the output is touched; the file stays open for the run.
-  FileReadBuffer input;
-  std::istream in(&input);
+  FileReadBuffer inputFile;
+  std::istream in(&inputFile);
   std::string inputProblem;
-  const bool opened = input.open(inputPath, PathKind::UserChosen, inputProblem);
+  const bool opened = inputFile.open(inputPath, PathKind::UserChosen, inputProblem);
   BatchSummary plan;
   if (opened) {
     plan = CheckCases(in, services, std::nullopt);
@@ -30,32 +35,46 @@ int RunBatchCommand(const std::string& inputPath, const std::string& outputPath)
     // read, which are none.
     services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
   }
+  // Results of the cases read so far would replace the very file that could
+  // not be read whole, losing the cases after the failure: X stays as it is.
+  if (outputIsInput && plan.readFailed) {
+    Complain("cannot read " + input + ": " + plan.readFailure + "; no results were written, and " + output +
+             " is left as it was");
+    return kExitFileFailure;
+  }
 
   // The run phase, into a temporary file beside the output that replaces it
   // at the end: "batch X X" leaves the results in X.
-  WholeFileWriter output;
+  WholeFileWriter outputFile;
   std::string outputProblem;
-  if (!output.open(outputPath, PathKind::UserChosen, outputProblem)) {
-    if (!opened) Complain("cannot read " + inputPath + ": " + inputProblem);
-    Complain("cannot write " + outputPath + ": " + outputProblem);
+  if (!outputFile.open(outputPath, PathKind::UserChosen, outputProblem)) {
+    if (!opened) Complain("cannot read " + input + ": " + inputProblem);
+    Complain("cannot write " + output + ": " + outputProblem);
     return kExitFileFailure;
   }
-  std::ostream out(&output);
+  std::ostream out(&outputFile);
   BatchSummary summary = plan;
   if (opened) summary = RunCases(in, out, plan, session, state, services, session.CustPO, session.PhoneNo);
   out.flush();
-  const bool written = static_cast<bool>(out) && output.commit(outputProblem);
+  if (outputIsInput && summary.readFailed) {
+    outputFile.discard();
+    Complain("cannot read " + input + ": " + summary.readFailure + "; no results were written, and " + output +
+             " is left as it was");
+    return kExitFileFailure;
+  }
+  // The writer keeps the first failure of the run (a full disk, a size
+  // limit); commit reports it.
+  const bool written = outputFile.commit(outputProblem);
   int status = kExitOk;
   if (!opened) {
-    Complain("cannot read " + inputPath + ": " + inputProblem);
+    Complain("cannot read " + input + ": " + inputProblem);
     status = kExitFileFailure;
   } else if (summary.readFailed) {
-    Complain("cannot read " + inputPath + ": " + summary.readFailure);
+    Complain("cannot read " + input + ": " + summary.readFailure);
     status = kExitFileFailure;
   }
   if (!written) {
-    Complain("cannot write " + outputPath + ": the output could not be written whole" +
-             (outputProblem.empty() ? std::string() : " (" + outputProblem + ")"));
+    Complain("cannot write " + output + ": " + outputProblem + "; the file is left as it was");
     status = kExitFileFailure;
   }
   return status;

@@ -2,12 +2,25 @@
 
 #include "cli/commands.h"
 #include "core/files/locations.h"
+#include "core/files/whole_file.h"
 
 namespace korvash::cli {
 
+// A complaint is one line: a line break or any other control byte in it came
+// from outside (a path, a field name) and is shown escaped.
 void Complain(const std::string& text) {
-  const std::string line = "korvash-cli: " + text + "\n";
+  const std::string line = "korvash-cli: " + EscapeText(text, std::string::npos) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool OutputIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    if (!SameFile(output, input)) continue;
+    Complain("the output " + ShowPath(output) + " is the same file as " + ShowPath(input) +
+             ", which the command reads; nothing was written");
+    return true;
+  }
+  return false;
 }
 
 std::string ExecutableFolder() { return RunningExecutableFolder(); }

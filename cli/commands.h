@@ -28,8 +28,13 @@ int RunAnalysisCommand(const std::vector<std::string>& args);
 // data file (outputPath empty).
 int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath);
 
-// "korvash-cli: <text>" on standard error.
+// "korvash-cli: <text>" on standard error, the text escaped (one line).
 void Complain(const std::string& text);
+
+// True, after telling the user, when the output is the same file as one of
+// the inputs (links followed): writing it would destroy what the command
+// reads. Checked before anything is read.
+bool OutputIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
 
 // The folder holding korvash-cli: the batch command's program folder.
 std::string ExecutableFolder();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/catalogue/weight_view.h"
+#include "core/files/whole_file.h"
 #include "korvash_version.h"
 #include "platform/system_locale.h"
 
@@ -10,7 +11,11 @@ namespace korvash {
 namespace {
 
 // A message may hold line breaks; on the console each message is one line.
-std::string oneLine(const std::string& text) {
+// Every other control byte, and every byte that is not UTF-8, is escaped
+// (SafeMessage): a message may carry a file's line or a path, which must not
+// reach the terminal raw.
+std::string oneLine(const std::string& raw) {
+  const std::string text = SafeMessage(raw);
   std::string line;
   line.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -38,7 +43,8 @@ ProgramVersion ConsoleServices::programVersion() const {
 }
 
 int ConsoleServices::showMessage(const std::string& text, Buttons buttons, Icon, const std::string& title) {
-  const std::string line = (title.empty() ? std::string(kProgramTitle) : title) + ": " + oneLine(text) + "\n";
+  const std::string shownTitle = title.empty() ? std::string(kProgramTitle) : EscapeText(title, std::string::npos);
+  const std::string line = shownTitle + ": " + oneLine(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), messages_);
   return buttons == Buttons::Ok ? kAnswerOk : kAnswerNo;
 }

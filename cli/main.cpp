@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
     std::puts(korvash::VersionLine("korvash-cli").c_str());
     return korvash::cli::kExitOk;
   }
+  // "sheet --help" asks for help, not for a data file of that name.
+  if (argc == 3 && (command == "sheet" || command == "analysis" || command == "batch" || command == "quote") &&
+      (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return korvash::cli::kExitOk;
+  }
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);
   if (argc == 4 && command == "quote") return korvash::cli::RunQuoteCommand(argv[2], argv[3]);
   if (argc >= 3 && command == "analysis") return korvash::cli::RunAnalysisCommand({argv + 2, argv + argc});

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -53,10 +54,18 @@ bool writeSheet(const fs::path& folder, const SpeedAnalysis& analysis, const Loc
 }  // namespace
 
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder) {
+  // The files the quote writes must not be the job it reads, nor the form
+  // (a form copy that is the form itself is the same bytes and is left alone).
+  const std::string form = (fs::path(FormSourceFolder(GatherPlaceFacts(ExecutableFolder()))) / kFormFileName).string();
+  for (const char* name : {kQuoteFileName, kFormFileName, kFilledSheetName}) {
+    const std::string written = (fs::path(outputFolder) / name).string();
+    if (OutputIsAnInput(written, {jobPath})) return kExitUsage;
+    if (std::string_view(name) != kFormFileName && OutputIsAnInput(written, {form})) return kExitUsage;
+  }
   std::error_code error;
   fs::create_directories(outputFolder, error);
   if (error) {
-    Complain("cannot create " + outputFolder + ": " + error.message());
+    Complain("cannot create " + ShowPath(outputFolder) + ": " + error.message());
     return kExitFileFailure;
   }
   // The quote is written into the program folder: here, the output folder.

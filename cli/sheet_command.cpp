@@ -6,12 +6,33 @@
 #include "core/files/fdf_writer.h"
 #include "core/files/locations.h"
 #include "core/files/whole_file.h"
+#include "sheet/fdf_reader.h"
 #include "sheet/sheet_filler.h"
 
 namespace korvash::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The forms the filler may read for a data file: the one its /F names in the
+// data file's folder (by the bare name), and the program's own. Nothing when
+// the data file cannot be read; the filler then says why.
+std::vector<std::string> formsOf(const std::string& fdfPath, const std::string& programForm) {
+  std::vector<std::string> forms{programForm};
+  FdfDocument data;
+  std::string ignored;
+  if (!ReadFdfFile(fdfPath, data, ignored, PathKind::UserChosen)) return forms;
+  const size_t separator = data.form.find_last_of("/\\:");
+  const std::string name = separator == std::string::npos ? data.form : data.form.substr(separator + 1);
+  if (!name.empty() && name != "." && name != "..") {
+    forms.push_back((fs::path(fdfPath).parent_path() / name).string());
+  }
+  return forms;
+}
+
+}  // namespace
 
 int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath) {
-  namespace fs = std::filesystem;
   const fs::path fdf(fdfPath);
   const fs::path sheet =
       outputPath.empty() ? (fdf.has_parent_path() ? fdf.parent_path() : fs::path(".")) / kFilledSheetName
@@ -21,6 +42,10 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath) {
   // beside korvash-cli in a build tree, under the share folder when installed.
   const std::string programForm =
       (fs::path(FormSourceFolder(GatherPlaceFacts(ExecutableFolder()))) / kFormFileName).string();
+  // A sheet written over the data file or over a form would destroy it.
+  if (OutputIsAnInput(sheet.string(), {fdfPath})) return kExitUsage;
+  if (OutputIsAnInput(sheet.string(), formsOf(fdfPath, programForm))) return kExitUsage;
+
   std::string problem;
   std::vector<std::string> unknownFields;
   // The data file and OUT.pdf are the user's paths (a link of theirs is
@@ -29,11 +54,15 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath) {
   const PathKind sheetKind = outputPath.empty() ? PathKind::ProgramName : PathKind::UserChosen;
   if (FillSheet(fdfPath, sheet.string(), problem, &unknownFields, PathKind::UserChosen, sheetKind, programForm) !=
       FillStatus::Filled) {
-    Complain("cannot write " + sheet.string() + ": " + problem);
+    // The filler's reason names the file it could not read or write; one
+    // that names none is told with the sheet's name.
+    Complain(problem.rfind("cannot ", 0) == 0 ? problem : "cannot write " + ShowPath(sheet.string()) + ": " + problem);
     return kExitFileFailure;
   }
   // A value the form has no field for would be missing from the sheet.
-  for (const auto& name : unknownFields) Complain("the form has no field " + name + " for a value of " + fdfPath);
+  for (const auto& name : unknownFields) {
+    Complain("the form has no field " + QuoteLine(name) + " for a value of " + ShowPath(fdfPath));
+  }
   return unknownFields.empty() ? kExitOk : kExitFileFailure;
 }
 

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <initializer_list>
 
 #include "core/entry/ds_data.h"
@@ -120,6 +121,16 @@ void frmDSData::load() {
   ui.txtFanBlades->setText(session_.FanBlades > 0 ? toQt(NumberToText(session_.FanBlades, markers)) : QString());
   ui.txtFanSpeed->setText(toQt(LoadFanSpeed(session_, markers)));
   ui.txtRatio->setText(toQt(LoadRatio(session_, markers)));
+  // A speed or ratio typed before the motor speed that no longer fits it:
+  // once the window shows, the user is told and put into the box that was
+  // typed.
+  if (const auto refusal = RefusedAtLoad(session_)) {
+    QLineEdit* typed = refusal->typed == SessionLine::FanSpeed ? ui.txtFanSpeed : ui.txtRatio;
+    QTimer::singleShot(0, this, [this, typed, message = refusal->message] {
+      services_.showMessage(message, Buttons::Ok, Icon::None);
+      focus_.returnTo(typed);
+    });
+  }
 
   fillList(ui.cboDriveKW, kKeywayList);
   ui.cboDriveKW->setEditText(toQt(session_.DriveKW));

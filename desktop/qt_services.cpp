@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
+#include "core/files/whole_file.h"
 #include "desktop/desktop_open.h"
 #include "desktop/manual_selection_window.h"
 #include "desktop/qt_text.h"
@@ -16,9 +17,11 @@ namespace korvash {
 namespace {
 
 // Callers break lines with carriage return and line feed, or a lone carriage
-// return; the message box breaks on line feeds.
+// return; the message box breaks on line feeds. Any other control byte, and
+// any byte that is not UTF-8, is shown escaped: a message may carry a file's
+// line or a path.
 QString messageText(const std::string& text) {
-  QString result = toQt(text);
+  QString result = toQt(SafeMessage(text));
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   result.replace(u'\r', u'\n');
   return result;
@@ -39,7 +42,7 @@ QMessageBox::Icon boxIcon(Icon icon) {
 }  // namespace
 
 int QtServices::showMessage(const std::string& text, Buttons buttons, Icon icon, const std::string& title) {
-  const QString caption = toQt(title.empty() ? std::string(kProgramTitle) : title);
+  const QString caption = toQt(EscapeText(title.empty() ? std::string(kProgramTitle) : title, std::string::npos));
   const auto standard = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
   QMessageBox box(boxIcon(icon), caption, messageText(text), standard, QApplication::activeWindow());
   // Texts may carry what the user typed; it is shown as typed, never as markup.

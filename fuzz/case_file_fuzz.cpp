@@ -2,7 +2,7 @@
 // bytes: the reader and the runs must not crash or hang, and the output must
 // hold exactly one line per case read, each a model designation or the reason
 // the case could not be run. The job left by the last case must pass the job
-// checks.
+// checks. A byte-order mark before the first line changes nothing.
 //
 // Input: one byte choosing the locale, the hidden-mode texts and whether the
 // desktop's case limit applies, then the file.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/catalogue/tube_catalogue.h"
+#include "core/files/whole_file.h"
 #include "core/front/batch.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/scripted_services.h"
@@ -38,6 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(text);
   std::ostringstream out;
   const BatchSummary summary = RunBatch(in, out, session, state, services, po, phone, limit);
+
+  // A byte-order mark before the first line changes nothing.
+  if (text.rfind(kByteOrderMark, 0) == 0) {
+    ScriptedServices unmarkedServices(fuzz::ScratchFolder());
+    unmarkedServices.markers = services.markers;
+    auto [unmarkedSession, unmarkedState] = test::FreshJob();
+    std::istringstream unmarkedIn(text.substr(kByteOrderMark.size()));
+    std::ostringstream unmarkedOut;
+    RunBatch(unmarkedIn, unmarkedOut, unmarkedSession, unmarkedState, unmarkedServices, po, phone, limit);
+    Check(unmarkedOut.str() == out.str(), "the byte-order mark changed the results");
+  }
 
   // One CRLF line per case, nothing else.
   const std::string output = out.str();

@@ -4,7 +4,9 @@
 // the writer has written it, and writing that job again must give the same
 // bytes. The job it takes is then run as "Select Driveshaft" would run it and
 // must pass the job checks; the figure checks only where its figures are
-// within reason, since a file can hold numbers whose products overflow.
+// within reason, since a file can hold numbers whose products overflow. A
+// byte-order mark before the first line changes nothing, and a file whose
+// numbers use one kind of decimal marker reads alike on either machine.
 //
 // Input: one byte choosing the locale, then the file.
 
@@ -18,6 +20,7 @@
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
 #include "core/files/session_file.h"
+#include "core/files/whole_file.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/scripted_services.h"
 #include "tests/sweep/job_checks.h"
@@ -84,6 +87,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(sweep::FirstDifference(opened, *job).empty(), "the open command read " + sweep::FirstDifference(opened, *job));
   Check(services.messages.empty(), "a file taken whole with a message");
+
+  // A byte-order mark before the first line is no part of the file: the job
+  // is the one the text after the mark gives.
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    SessionReadError unmarkedError;
+    const auto unmarked = ParseSession(text.substr(kByteOrderMark.size()), base, markers, unmarkedError);
+    Check(unmarked && sweep::FirstDifference(*unmarked, *job).empty(), "the byte-order mark changed the job");
+  }
+  // A file whose number lines hold one kind of marker only reads alike on a
+  // period and on a comma machine.
+  if (SessionFileMarkers(text, markers).group.empty()) {
+    SessionReadError otherError;
+    const LocaleMarkers other = markers.decimal == "." ? kCommaLocale : kPeriodLocale;
+    const auto elsewhere = ParseSession(text, base, other, otherError);
+    Check(elsewhere && sweep::FirstDifference(*elsewhere, *job).empty(),
+          "the file reads otherwise on the other machine");
+  }
 
   // Fields the file does not hold stay as they were.
   SessionReadError ignored;

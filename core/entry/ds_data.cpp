@@ -1,5 +1,6 @@
 #include "core/entry/ds_data.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/entry/entry_lists.h"
@@ -17,6 +18,10 @@ constexpr const char* kSpanTooLong = "Please lower the DBSE value or contact Ter
 constexpr const char* kTooManyBlades =
     "Please reduce the number of fan blades or contact Tervane Gear for this application.";
 constexpr const char* kFanTooFast = "Please lower the fan speed of contact Tervane Gear for this application.";
+constexpr const char* kHigherFanSpeed = "Please enter a higher fan speed.";
+constexpr const char* kLowerFanSpeed = "Please enter a lower fan speed.";
+constexpr const char* kHigherRatio = "Please enter a higher ratio.";
+constexpr const char* kLowerRatio = "Please enter a lower ratio.";
 constexpr const char* kRatioTooHigh = "Please reduce the ratio or contact Tervane Gear for this application.";
 constexpr const char* kDriveBoreTooLarge =
     "Please enter a smaller gear drive bore or call Tervane Gear Company for this special application.";
@@ -27,6 +32,17 @@ ShaftFields driveShaft(Session& session) {
 }
 
 void tell(Services& services, const std::string& text) { services.showMessage(text, Buttons::Ok, Icon::None); }
+
+// A value worked out from the one typed (the ratio from a fan speed, the fan
+// speed from a ratio) that its own row refuses: the typed box tells which way
+// to go and is emptied.
+std::optional<BoxAction> refuseDerived(SessionLine derived, double value, Services& services,
+                                       const std::string& aboveCeiling, const std::string& belowFloor) {
+  const FieldLimit& limit = LimitOf(derived);
+  if (NumberAllowed(limit, value)) return std::nullopt;
+  tell(services, value > limit.highest ? aboveCeiling : belowFloor);
+  return BoxAction::EmptyAndReturn;
+}
 
 }  // namespace
 
@@ -47,7 +63,10 @@ std::string RatioText(double ratio, const LocaleMarkers& markers) {
 std::string LoadFanSpeed(Session& session, const LocaleMarkers& markers) {
   if (!(session.FanSpeed > 0)) {
     if (!(session.Ratio > 0 && session.MotorSpeed > 0)) return {};
-    session.FanSpeed = session.MotorSpeed / session.Ratio;
+    // A fan speed outside its range is not made up (LoadRefusal tells why).
+    const double derived = session.MotorSpeed / session.Ratio;
+    if (!NumberAllowed(LimitOf(SessionLine::FanSpeed), derived)) return {};
+    session.FanSpeed = derived;
   }
   return FanSpeedText(session.FanSpeed, markers);
 }
@@ -55,9 +74,30 @@ std::string LoadFanSpeed(Session& session, const LocaleMarkers& markers) {
 std::string LoadRatio(Session& session, const LocaleMarkers& markers) {
   if (!(session.Ratio > 0)) {
     if (!(session.FanSpeed > 0 && session.MotorSpeed > 0)) return {};
-    session.Ratio = session.MotorSpeed / session.FanSpeed;
+    const double derived = session.MotorSpeed / session.FanSpeed;
+    if (!NumberAllowed(LimitOf(SessionLine::Ratio), derived)) return {};
+    session.Ratio = derived;
   }
   return RatioText(session.Ratio, markers);
+}
+
+std::optional<LoadRefusal> RefusedAtLoad(const Session& session) {
+  if (!(session.MotorSpeed > 0)) return std::nullopt;
+  if (session.FanSpeed > 0 && !(session.Ratio > 0)) {
+    const double ratio = session.MotorSpeed / session.FanSpeed;
+    const FieldLimit& limit = LimitOf(SessionLine::Ratio);
+    if (!NumberAllowed(limit, ratio)) {
+      return LoadRefusal{SessionLine::FanSpeed, ratio > limit.highest ? kHigherFanSpeed : kLowerFanSpeed};
+    }
+  }
+  if (session.Ratio > 0 && !(session.FanSpeed > 0)) {
+    const double fanSpeed = session.MotorSpeed / session.Ratio;
+    const FieldLimit& limit = LimitOf(SessionLine::FanSpeed);
+    if (!NumberAllowed(limit, fanSpeed)) {
+      return LoadRefusal{SessionLine::Ratio, fanSpeed > limit.highest ? kHigherRatio : kLowerRatio};
+    }
+  }
+  return std::nullopt;
 }
 
 void LoadDriveKeyway(Session& session) {
@@ -124,10 +164,11 @@ SpeedRatioLeave LeaveFanSpeed(Session& session, Services& services, const std::s
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return {ShowDecimalHint(session, services, text), false};
   if (auto refused = RefuseBeyondLimits(SessionLine::FanSpeed, *number, services, kFanTooFast)) return {*refused, false};
-  // A fan so slow that the ratio would pass the largest number is refused too.
+  // A fan speed whose ratio to the motor speed leaves the ratio's range is
+  // refused in this box, the one the user typed.
   if (session.MotorSpeed > 0 && *number != 0) {
-    if (auto refused = RefuseBeyondLimits(SessionLine::Ratio, session.MotorSpeed / *number, services,
-                                          "Please enter a higher fan speed.")) {
+    if (auto refused = refuseDerived(SessionLine::Ratio, session.MotorSpeed / *number, services,
+                                     kHigherFanSpeed, kLowerFanSpeed)) {
       return {*refused, false};
     }
   }
@@ -151,11 +192,11 @@ SpeedRatioLeave LeaveRatio(Session& session, Services& services, const std::stri
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return {ShowDecimalHint(session, services, text), false};
   if (auto refused = RefuseBeyondLimits(SessionLine::Ratio, *number, services, kRatioTooHigh)) return {*refused, false};
-  // A ratio so small that the fan speed would pass its ceiling: the fan speed
-  // is what the user is told about.
+  // A ratio whose fan speed leaves the fan speed's range is refused in this
+  // box, the one the user typed.
   if (session.MotorSpeed > 0 && *number != 0) {
-    if (auto refused = RefuseBeyondLimits(SessionLine::FanSpeed, session.MotorSpeed / *number, services,
-                                          "Please enter a higher ratio.")) {
+    if (auto refused = refuseDerived(SessionLine::FanSpeed, session.MotorSpeed / *number, services,
+                                     kHigherRatio, kLowerRatio)) {
       return {*refused, false};
     }
   }

@@ -3,6 +3,7 @@
 // function is one field's handler without the widgets. The window applies the
 // returned BoxAction to the field's box.
 
+#include <optional>
 #include <string>
 
 #include "core/entry/field_rules.h"
@@ -23,6 +24,16 @@ std::string RatioText(double ratio, const LocaleMarkers& markers);
 // the motor speed is known, the other is computed from it first.
 std::string LoadFanSpeed(Session& session, const LocaleMarkers& markers);
 std::string LoadRatio(Session& session, const LocaleMarkers& markers);
+
+// Load: a fan speed typed before the motor speed was known, whose ratio to
+// the motor speed now leaves the ratio's range (or a ratio whose fan speed
+// leaves the fan speed's), is not worked out: the box that was typed gets
+// the message, as it would have when it was left.
+struct LoadRefusal {
+  SessionLine typed;  // FanSpeed or Ratio
+  std::string message;
+};
+std::optional<LoadRefusal> RefusedAtLoad(const Session& session);
 
 // Load: a keyway placeholder appears in quotation-request mode and is dropped
 // once that mode is off.

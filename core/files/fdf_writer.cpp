@@ -335,7 +335,7 @@ bool WriteFDFFile(const Session& session, const SelectionState& state, Services&
   const std::string bytes = FDFText(session, state, services);
   std::string reason;
   if (WriteWholeFile(path, bytes, PathKind::ProgramName, reason)) return true;
-  services.showMessage("The quote file " + path + " could not be written: " + reason + ".", Buttons::Ok, Icon::Warning);
+  services.showMessage("The quote file " + ShowPath(path) + " could not be written: " + reason + ".", Buttons::Ok, Icon::Warning);
   return false;
 }
 

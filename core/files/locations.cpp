@@ -107,7 +107,7 @@ bool RefreshFormCopy(const std::string& formSource, const std::string& folder, s
   std::string formBytes;
   std::string reason;
   if (!ReadWholeFile(source, kFormFileLimit, PathKind::UserChosen, formBytes, reason)) {
-    problem = "the form " + source + " cannot be read: " + reason;
+    problem = "the form " + ShowPath(source) + " cannot be read: " + reason;
     return false;
   }
   std::string copyBytes;
@@ -115,7 +115,7 @@ bool RefreshFormCopy(const std::string& formSource, const std::string& folder, s
     return true;
   }
   if (!WriteWholeFile(copy, formBytes, PathKind::ProgramName, reason)) {
-    problem = "the form cannot be copied to " + copy + ": " + reason;
+    problem = "the form cannot be copied to " + ShowPath(copy) + ": " + reason;
     return false;
   }
   return true;

@@ -173,8 +173,34 @@ std::string SessionText(const Session& session, const LocaleMarkers& markers) {
   return text;
 }
 
-std::optional<Session> ParseSession(std::string_view text, const Session& base, const LocaleMarkers& markers,
+LocaleMarkers SessionFileMarkers(std::string_view text, const LocaleMarkers& machine) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  bool periods = false;
+  bool commas = false;
+  size_t pos = 0;
+  for (int line = 1; line <= kSessionLines && pos < text.size(); ++line) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    const std::string_view content = text.substr(pos, end - pos);
+    pos = end + 1;
+    const Field& field = kFields[static_cast<size_t>(line - 1)];
+    const bool numberLine = std::holds_alternative<int16_t Session::*>(field.ref) ||
+                            std::holds_alternative<double Session::*>(field.ref) ||
+                            (field.numericFlag && content.substr(0, 4) != "True" && content.substr(0, 5) != "False");
+    if (!numberLine) continue;
+    periods = periods || content.find('.') != std::string_view::npos;
+    commas = commas || content.find(',') != std::string_view::npos;
+  }
+  // The writer never groups digits, so one kind of marker alone can only be
+  // the decimal marker of the machine that wrote the file.
+  if (periods && !commas) return {".", ""};
+  if (commas && !periods) return {",", ""};
+  return machine;
+}
+
+std::optional<Session> ParseSession(std::string_view text, const Session& base, const LocaleMarkers& machine,
                                     SessionReadError& error) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  const LocaleMarkers markers = SessionFileMarkers(text, machine);
   Session copy = base;
   size_t pos = 0;
   for (int line = 1; line <= kSessionLines; ++line) {
@@ -207,7 +233,7 @@ bool SaveSession(const Session& session, const std::string& chosenPath, Services
   std::string reason;
   // The path the user picked: a link of theirs is followed to their file.
   if (WriteWholeFile(path, SessionText(session, services.localeMarkers()), PathKind::UserChosen, reason)) return true;
-  services.showMessage("The session file " + path + " could not be saved: " + reason +
+  services.showMessage("The session file " + ShowPath(path) + " could not be saved: " + reason +
                            ". Any earlier file of that name is unchanged.",
                        Buttons::Ok, Icon::Warning, "Save Current Session");
   return false;
@@ -224,7 +250,7 @@ bool OpenSession(Session& session, const std::string& path, Services& services) 
     }
     reason = error.reason;
   }
-  services.showMessage("The session file " + path + " could not be opened: " + reason +
+  services.showMessage("The session file " + ShowPath(path) + " could not be opened: " + reason +
                            ". The current job is unchanged.",
                        Buttons::Ok, Icon::Warning, "Open Previous Session");
   return false;

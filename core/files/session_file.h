@@ -29,11 +29,21 @@ struct SessionReadError {
   std::string reason;
 };
 
+// The markers a session file's numbers are read with. The writer never puts a
+// group separator into a file, so when the number lines hold periods only,
+// or commas only, that marker is the decimal marker of the machine that
+// wrote the file, whatever this machine's is: a job saved on a period
+// machine opens on a comma machine and the reverse. A file whose number
+// lines hold both kinds (edited by hand), or neither, is read by the
+// machine's rules.
+LocaleMarkers SessionFileMarkers(std::string_view text, const LocaleMarkers& machine);
+
 // Reads the first 32 lines of a file's text (anything after them is ignored;
-// a line longer than 64 KB is refused)
-// over a copy of base. Nothing when a line is missing or cannot be converted;
+// a line longer than 64 KB is refused; a UTF-8 byte-order mark before the
+// first line is skipped) over a copy of base, its numbers read with
+// SessionFileMarkers. Nothing when a line is missing or cannot be converted;
 // error then names the line.
-std::optional<Session> ParseSession(std::string_view text, const Session& base, const LocaleMarkers& markers,
+std::optional<Session> ParseSession(std::string_view text, const Session& base, const LocaleMarkers& machine,
                                     SessionReadError& error);
 
 // Writes the job to SessionSavePath(chosenPath) through a temporary file in

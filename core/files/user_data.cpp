@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/files/whole_file.h"
+#include "core/job/field_limits.h"
 
 namespace korvash {
 namespace {
@@ -50,8 +51,14 @@ void tellUnavailable(Services& services, const std::string& path) {
 }  // namespace
 
 std::string UserDataUnavailableText(const std::string& path) {
-  return "The customer name, location and phone number cannot be remembered: the file " + path +
+  return "The customer name, location and phone number cannot be remembered: the file " + ShowPath(path) +
          " cannot be written. The program goes on without it.";
+}
+
+std::string UserDataRefusedText(const std::string& path, int line, long characters) {
+  return "The stored customer details in " + ShowPath(path) + " are not used: line " + std::to_string(line) +
+         " holds a text of " + std::to_string(characters) + " characters, and a field takes at most " +
+         std::to_string(kLongestText) + ". \"Change User Data\" in the Edit menu stores them again.";
 }
 
 void GetUserData(Session& session, SelectionState& state, Services& services, const UserDataWindows& windows) {
@@ -83,6 +90,16 @@ void GetUserData(Session& session, SelectionState& state, Services& services, co
   }
   if (first == kUserDataRejected) return;
 
+  // Stored details hold what a session line holds: a longer line would go
+  // into every new job and make each job saved from it one that cannot be
+  // opened again. Such details are not used at all.
+  for (size_t i = 0; i < lines->size() && i < 3; ++i) {
+    if (!TextAllowed((*lines)[i])) {
+      services.showMessage(UserDataRefusedText(path, static_cast<int>(i) + 1, TextLength((*lines)[i])), Buttons::Ok,
+                           Icon::Warning);
+      return;
+    }
+  }
   // Stored details; a short file keeps what it gave and leaves the boxes.
   session.CustName = first;
   if (lines->size() < 2) return;

@@ -31,6 +31,10 @@ struct UserDataWindows {
 // The text told to the user when the file cannot be kept at path.
 std::string UserDataUnavailableText(const std::string& path);
 
+// The text told to the user when line 1, 2 or 3 of stored details is longer
+// than a field takes (kLongestText characters): the details are not used.
+std::string UserDataRefusedText(const std::string& path, int line, long characters);
+
 // Consults the file. A missing file is created as "empty". "empty" asks
 // whether to store the details (the answer goes to QuestionAnswer) and stores
 // either the details the user gives or "rejected". Stored details go into the

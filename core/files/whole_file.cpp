@@ -5,6 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -69,20 +75,90 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// A hidden name beside the target, ".name.XXXXXXXX", with a random suffix.
+std::string hiddenName(const std::string& folder, const std::string& name) {
+  unsigned char random[8];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+  }
+  std::string suffix;
+  for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
+  // Room for the suffix within the longest name a folder takes.
+  return joinPath(folder, "." + name.substr(0, 200) + "." + suffix);
+}
+
+std::atomic<bool> gAnonymousTemporaries{true};
+
+// Named temporary files that a SIGINT or SIGTERM removes before the program
+// ends: a fixed table, so the handler needs no allocation and no lock. A slot
+// is free (0), being filled (1) or holds a path to remove (2).
+struct CleanupSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+CleanupSlot gCleanup[32];
+struct sigaction gPreviousInt {};
+struct sigaction gPreviousTerm {};
+
+void removeTemporariesAndEnd(int signal) {
+  const int savedErrno = errno;
+  for (CleanupSlot& slot : gCleanup) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+  // What was there before decides what the signal does now (usually: end
+  // the program); it is delivered once this handler returns.
+  ::sigaction(signal, signal == SIGINT ? &gPreviousInt : &gPreviousTerm, nullptr);
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+void installOnce() {
+  // A file size limit makes write() fail with EFBIG, whose reason the caller
+  // shows, instead of ending the program with a half-written file. Checked at
+  // every writer's start: a child process may have been given the default.
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Ctrl-C and SIGTERM remove the named temporary files first. A signal
+    // the program ignores stays ignored.
+    for (const int signal : {SIGINT, SIGTERM}) {
+      struct sigaction previous {};
+      if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+      (signal == SIGINT ? gPreviousInt : gPreviousTerm) = previous;
+      struct sigaction handler {};
+      handler.sa_handler = removeTemporariesAndEnd;
+      sigemptyset(&handler.sa_mask);
+      handler.sa_flags = SA_RESTART;
+      ::sigaction(signal, &handler, nullptr);
+    }
+  });
+}
+
+int claimCleanup(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(gCleanup)); ++i) {
+    int expected = 0;
+    if (!gCleanup[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(gCleanup[i].path, path.c_str(), path.size() + 1);
+    gCleanup[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void releaseCleanup(int& slot) {
+  if (slot >= 0) gCleanup[slot].state.store(0);
+  slot = -1;
+}
+
 // A hidden name beside the target that no other writer has: created with
 // O_EXCL, so neither a file nor a link planted under a guessed name is used.
 int createTemporary(const std::string& folder, const std::string& name, std::string& temporary) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  // Room for the suffix within the longest name a folder takes.
-  const std::string stem = "." + name.substr(0, 200) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[8];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
-    }
-    std::string suffix;
-    for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
-    temporary = joinPath(folder, stem + suffix);
+    temporary = hiddenName(folder, name);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -120,6 +196,8 @@ int openForReading(const std::string& path, PathKind kind, std::string& reason) 
 
 }  // namespace
 
+void UseAnonymousTemporaries(bool allowed) { gAnonymousTemporaries.store(allowed); }
+
 WholeFileWriter::~WholeFileWriter() { discard(); }
 
 bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& reason) {
@@ -140,10 +218,19 @@ bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& 
     reason = kNotRegular;
     return false;
   }
-  fd_ = createTemporary(folder, name, temporary_);
+  installOnce();
+  // Where the file system has them, the bytes go into a file without a name
+  // that is linked in only when complete: a program killed in any way leaves
+  // nothing behind. Elsewhere a hidden named file, which SIGINT and SIGTERM
+  // remove.
+  fd_ = gAnonymousTemporaries.load() ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
   if (fd_ < 0) {
-    reason = systemReason(errno);
-    return false;
+    fd_ = createTemporary(folder, name, temporary_);
+    if (fd_ < 0) {
+      reason = systemReason(errno);
+      return false;
+    }
+    cleanupSlot_ = claimCleanup(temporary_);
   }
   error_ = 0;
   setp(buffer_, buffer_ + sizeof buffer_);
@@ -211,6 +298,25 @@ bool WholeFileWriter::commit(std::string& reason) {
     ok = false;
     error = errno;
   }
+  // A file without a name gets one now, a hidden one beside the target (a
+  // link cannot replace a file), and is renamed over the target at once.
+  if (ok && temporary_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string folder = splitPath(target_).first;
+    const std::string name = splitPath(target_).second;
+    ok = false;
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && !ok && error == EEXIST; ++attempt) {
+      temporary_ = hiddenName(folder, name);
+      cleanupSlot_ = claimCleanup(temporary_);
+      ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!ok) {
+        error = errno;
+        releaseCleanup(cleanupSlot_);
+        temporary_.clear();
+      }
+    }
+  }
   if (::close(fd_) != 0 && ok) {
     ok = false;
     error = errno;
@@ -221,12 +327,14 @@ bool WholeFileWriter::commit(std::string& reason) {
     error = errno;
   }
   if (!ok) {
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    releaseCleanup(cleanupSlot_);
     reason = systemReason(error);
     return false;
   }
   temporary_.clear();
+  releaseCleanup(cleanupSlot_);
   syncFolder(splitPath(target_).first);
   return true;
 }
@@ -236,6 +344,7 @@ void WholeFileWriter::discard() {
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  releaseCleanup(cleanupSlot_);
   setp(nullptr, nullptr);
 }
 
@@ -341,6 +450,13 @@ FileReadBuffer::pos_type FileReadBuffer::seekpos(pos_type position, std::ios_bas
   return seekoff(off_type(position), std::ios_base::beg, which);
 }
 
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
   line.clear();
   tooLong = false;
@@ -382,34 +498,142 @@ std::string LimitText(size_t limit) {
   return std::to_string(limit) + " bytes";
 }
 
-std::string QuoteLine(std::string_view line, size_t maxCharacters) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string result = "\"";
-  size_t characters = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    // A UTF-8 continuation byte belongs to the character before it.
-    const bool continuation = (byte & 0xC0) == 0x80;
-    if (!continuation && characters == maxCharacters) {
-      result += "...";
-      break;
-    }
-    if (!continuation) ++characters;
-    switch (byte) {
-      case '\r': result += "\\r"; break;
-      case '\n': result += "\\n"; break;
-      case '\t': result += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          result += "\\x";
-          result += kHex[byte >> 4];
-          result += kHex[byte & 0xF];
-        } else {
-          result += static_cast<char>(byte);
-        }
-    }
-  }
-  return result + "\"";
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void appendHex(std::string& out, unsigned value) {
+  out += "\\x";
+  out += kHex[(value >> 4) & 0xF];
+  out += kHex[value & 0xF];
 }
+
+// Length of the well-formed UTF-8 character at text[i] (overlong forms,
+// surrogates and code points past U+10FFFF are not well formed); 0 when the
+// byte there starts none.
+size_t utf8Length(std::string_view text, size_t i) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Appends the character at text[i] escaped as needed; returns its length in
+// bytes. keepBreaks: CR and LF pass unchanged (a message's own line breaks).
+size_t appendEscaped(std::string& out, std::string_view text, size_t i, bool keepBreaks) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  const size_t length = utf8Length(text, i);
+  if (length == 0) {
+    appendHex(out, byte);
+    return 1;
+  }
+  if (length == 1) {
+    if (keepBreaks && (byte == '\r' || byte == '\n')) {
+      out += static_cast<char>(byte);
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      appendHex(out, byte);
+    } else {
+      out += static_cast<char>(byte);
+    }
+    return 1;
+  }
+  // U+0080..U+009F: C2 80..C2 9F.
+  if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+    appendHex(out, static_cast<unsigned char>(text[i + 1]));
+    return 2;
+  }
+  out.append(text.substr(i, length));
+  return length;
+}
+
+// Characters as a message shows them: one per well-formed character, one per
+// stray byte.
+size_t shownCharacters(std::string_view text) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++characters) {
+    const size_t length = utf8Length(text, i);
+    i += length == 0 ? 1 : length;
+  }
+  return characters;
+}
+
+// The first `characters` characters of text, as bytes.
+size_t bytesOfFirst(std::string_view text, size_t characters) {
+  size_t i = 0;
+  for (size_t n = 0; n < characters && i < text.size(); ++n) {
+    const size_t length = utf8Length(text, i);
+    i += length == 0 ? 1 : length;
+  }
+  return i;
+}
+
+std::string escapeAll(std::string_view text, bool keepBreaks) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) i += appendEscaped(out, text, i, keepBreaks);
+  return out;
+}
+
+}  // namespace
+
+std::string EscapeText(std::string_view text, size_t maxCharacters) {
+  const size_t characters = shownCharacters(text);
+  if (characters <= maxCharacters) return escapeAll(text, false);
+  return escapeAll(text.substr(0, bytesOfFirst(text, maxCharacters)), false) + "...";
+}
+
+std::string QuoteLine(std::string_view line, size_t maxCharacters) {
+  return "\"" + EscapeText(line, maxCharacters) + "\"";
+}
+
+std::string ShowPath(std::string_view path, size_t maxCharacters) {
+  const size_t total = shownCharacters(path);
+  if (total <= maxCharacters) return escapeAll(path, false);
+  const size_t slash = path.find_last_of('/');
+  // A bare name is a file name: whole.
+  if (slash == std::string_view::npos) return escapeAll(path, false);
+  const std::string_view folder = path.substr(0, slash + 1);
+  const std::string_view name = path.substr(slash + 1);
+  const size_t nameCharacters = shownCharacters(name);
+  const size_t folderCharacters = shownCharacters(folder);
+  // The folder gets what the name leaves, at least its first and last few
+  // characters, split around "...".
+  const size_t room = maxCharacters > nameCharacters + 3 ? maxCharacters - nameCharacters - 3 : 8;
+  const size_t head = std::max<size_t>(room / 2, 4);
+  const size_t tail = std::max<size_t>(room - room / 2, 4);
+  if (head + tail >= folderCharacters) return escapeAll(path, false);
+  const std::string_view first = folder.substr(0, bytesOfFirst(folder, head));
+  const std::string_view last = folder.substr(bytesOfFirst(folder, folderCharacters - tail));
+  return escapeAll(first, false) + "..." + escapeAll(last, false) + escapeAll(name, false);
+}
+
+std::string SafeMessage(std::string_view text) { return escapeAll(text, true); }
 
 }  // namespace korvash

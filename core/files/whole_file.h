@@ -37,6 +37,23 @@ inline constexpr size_t kSessionFileLimit = size_t{1} << 20;  // session, user d
 inline constexpr size_t kFormFileLimit = size_t{50} << 20;     // the PDF form
 inline constexpr size_t kTextLineLimit = size_t{64} << 10;     // one line of any text file
 
+// The UTF-8 byte-order mark some editors put at the start of a text file;
+// the readers of session and case files skip it there.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Temporary files. Where the file system supports it (O_TMPFILE), the bytes
+// go into a file without a name, which commit() links in under a hidden
+// unique name and at once renames over the target: only a kill between those
+// two calls can leave a file behind. Elsewhere the temporary is a hidden
+// named file beside the target, removed on failure, on discard and when
+// SIGINT or SIGTERM ends the program (the writer installs those handlers at
+// its first use, unless the program ignores the signal). SIGXFSZ is ignored
+// from the first use on, so that a file size limit fails the write with its
+// reason instead of ending the program.
+//
+// false: always named temporaries (the tests of that path).
+void UseAnonymousTemporaries(bool allowed);
+
 // Replaces the file at path by bytes. An existing target keeps its permission
 // bits; a new one gets 0666 less the umask. false and the reason (the
 // system's words, or what was refused) on failure.
@@ -71,7 +88,8 @@ class WholeFileWriter : public std::streambuf {
   int fd_ = -1;
   int error_ = 0;  // the first write failure
   std::string target_;
-  std::string temporary_;
+  std::string temporary_;  // empty while the file has no name
+  int cleanupSlot_ = -1;   // the temporary's entry in the signal cleanup table
   char buffer_[65536];
 };
 
@@ -110,6 +128,11 @@ class FileReadBuffer : public std::streambuf {
   char buffer_[65536];
 };
 
+// True when both paths name one existing file: the same device and inode,
+// every link followed. A command checks its outputs against its inputs with
+// it before it reads anything.
+bool SameFile(const std::string& first, const std::string& second);
+
 // Reads one line (without its line feed; a carriage return before it is
 // dropped) of at most limit bytes from in. Returns false at the end of the
 // input. A longer line sets tooLong, and nothing more of it is read.
@@ -118,8 +141,31 @@ bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& to
 // A limit in words: "1 MB", "64 KB", "50 MB", or bytes.
 std::string LimitText(size_t limit);
 
-// A bad line for a message: in double quotes, at most about 80 characters of
-// it (then "..."), control bytes shown as \r, \n, \t or \xNN.
+// Every text from outside the program that a message shows (a line of a
+// file, a field name, a value, an argument, a path) goes through these, so
+// that no byte of it can move the cursor, retitle a terminal, forge a line of
+// its own or garble the rest of the message.
+//
+// Escaped: C0 controls as \r, \n, \t or \xNN, DEL as \x7F, the C1 controls
+// (U+0080 to U+009F) as \xNN of their code, and every byte that is not part of
+// a well-formed UTF-8 character as \xNN of the byte. Everything else is kept.
+
+// The text escaped, at most maxCharacters characters of it (then "...").
+std::string EscapeText(std::string_view text, size_t maxCharacters = 80);
+
+// A bad line for a message: EscapeText in double quotes.
 std::string QuoteLine(std::string_view line, size_t maxCharacters = 80);
+
+// A path for a message, escaped. A path longer than maxCharacters loses the
+// middle of its folder part ("/home/ana/.../jobs/pump 3.dsd"); its file name
+// is always shown whole.
+inline constexpr size_t kShownPathLength = 160;
+std::string ShowPath(std::string_view path, size_t maxCharacters = kShownPathLength);
+
+// A whole message as a front end shows it: the message's own line breaks
+// (CR, LF) kept, every other byte escaped as EscapeText does, nothing cut. A
+// safety net under the quoting above: an outside text that reached a message
+// unquoted still shows no raw control byte.
+std::string SafeMessage(std::string_view text);
 
 }  // namespace korvash

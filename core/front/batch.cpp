@@ -8,6 +8,7 @@
 #include "core/engine/sizing.h"
 #include "core/entry/numeric_entry.h"
 #include "core/files/whole_file.h"
+#include "core/job/field_limits.h"
 
 namespace korvash {
 namespace {
@@ -15,6 +16,10 @@ namespace {
 constexpr std::array<const char*, 6> kColumns = {"motor power", "motor speed", "span",
                                                  "fan blades",  "fan speed",   "service factor"};
 constexpr size_t kBladesCell = 3;
+// The job line each cell goes into, for its limits.
+constexpr std::array<SessionLine, 6> kCellLines = {SessionLine::MotorHP, SessionLine::MotorSpeed, SessionLine::DBSE,
+                                                   SessionLine::FanBlades, SessionLine::FanSpeed,
+                                                   SessionLine::ServiceFactor};
 
 std::string cellReason(size_t cell, const std::string& what) {
   return "cell " + std::to_string(cell) + " (" + kColumns[cell] + ") " + what;
@@ -39,6 +44,9 @@ std::optional<BatchCase> CaseReader::next() {
       return std::nullopt;
     }
     ++lineNumber_;
+    // A UTF-8 byte-order mark (an editor's or a spreadsheet's) is no part of
+    // the first line.
+    if (lineNumber_ == 1 && line_.rfind(kByteOrderMark, 0) == 0) line_.erase(0, kByteOrderMark.size());
     if (tooLong) {
       fail("line " + std::to_string(lineNumber_) + " is longer than " + LimitText(kTextLineLimit));
       return std::nullopt;
@@ -75,21 +83,26 @@ std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& sessio
     values[cell] = *value;
   }
   // The run divides by the motor speed and the fan speed, and sizes by power
-  // and span: none of them may be 0 or below.
+  // and span: none of them may be 0 or below. Every cell keeps within its
+  // line of the table of limits, as a typed value would.
   for (const size_t cell : {0u, 1u, 2u, 4u}) {
     if (!(values[cell] > 0)) return cellReason(cell, "is not above 0");
   }
+  for (size_t cell = 0; cell < kColumns.size(); ++cell) {
+    const FieldLimit& limit = LimitOf(kCellLines[cell]);
+    if (!NumberAllowed(limit, values[cell])) return cellReason(cell, "is out of range: " + AllowedText(limit));
+  }
   const auto blades = ToInt16(values[kBladesCell]);
   if (!blades) return cellReason(kBladesCell, "is out of range");
-  // Speeds far apart overflow the ratio (1785 over 1e-320 is infinite) or
-  // round it to 0: the run would refuse the case and leave the previous
-  // case's results standing.
+  // Speeds far apart give a ratio out of its range (1785 over 0.5): the run
+  // would refuse the case and leave the previous case's results standing.
   const double ratio = values[1] / values[4];
-  if (!std::isfinite(ratio) || !(ratio > 0)) {
+  if (!NumberAllowed(LimitOf(SessionLine::Ratio), ratio)) {
     std::string value = batchCase.cells[4];
     value.erase(0, value.find_first_not_of(' '));
     value.erase(value.find_last_not_of(' ') + 1);
-    return cellReason(4, QuoteLine(value) + " gives a motor to fan speed ratio out of range");
+    return cellReason(4, QuoteLine(value) + " gives a motor to fan speed ratio out of range (" +
+                             AllowedText(LimitOf(SessionLine::Ratio)) + ")");
   }
 
   session.MotorHP = values[0];
@@ -185,7 +198,7 @@ BatchSummary RunProgramTesting(Session& session, SelectionState& state, Services
   // The run phase, into a temporary file that replaces the output at the end.
   WholeFileWriter output;
   if (!output.open(outputPath, PathKind::ProgramName, reason)) {
-    services.showMessage("The file " + outputPath + " could not be written: " + reason + ".", Buttons::Ok,
+    services.showMessage("The file " + ShowPath(outputPath) + " could not be written: " + reason + ".", Buttons::Ok,
                          Icon::Warning);
     return plan;
   }
@@ -193,11 +206,14 @@ BatchSummary RunProgramTesting(Session& session, SelectionState& state, Services
   BatchSummary summary = plan;
   if (opened) summary = RunCases(in, out, plan, session, state, services, poText, phoneText);
   out.flush();
-  if (!out || !output.commit(reason)) {
-    services.showMessage("The file " + outputPath + " could not be written whole.", Buttons::Ok, Icon::Warning);
+  // The writer keeps the first failure of the run (a full disk, a size
+  // limit); commit reports it.
+  if (!output.commit(reason)) {
+    services.showMessage("The file " + ShowPath(outputPath) + " could not be written whole: " + reason + ".",
+                         Buttons::Ok, Icon::Warning);
   }
   if (summary.limitReached) {
-    services.showMessage("Only the first " + std::to_string(kDesktopCaseRows) + " cases of " + inputPath +
+    services.showMessage("Only the first " + std::to_string(kDesktopCaseRows) + " cases of " + ShowPath(inputPath) +
                              " were run.",
                          Buttons::Ok, Icon::Information);
   }

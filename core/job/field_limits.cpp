@@ -1,5 +1,6 @@
 #include "core/job/field_limits.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -11,16 +12,23 @@ namespace {
 constexpr double kLongestSpan = 10000;    // in
 constexpr double kLargestBore = 40;       // in
 constexpr double kFastestSpeed = 100000;  // rpm
+constexpr double kSlowestSpeed = 1;       // rpm, when a speed is entered at all
+constexpr double kSmallestRatio = 0.1;    // n of n:1; a fan ten times the motor speed
+constexpr double kLargestRatio = 1000;
 constexpr double kLargestPower = 100000;  // hp
 constexpr double kLargestFactor = 100;    // 0 stands for the usual 2
 constexpr double kMostBlades = 49;
 constexpr double kMostWhole = std::numeric_limits<int16_t>::max();
-constexpr double kAnyFinite = std::numeric_limits<double>::max();
 
 constexpr FieldLimit text(SessionLine line, std::string_view name) { return {line, name, LineKind::Text, 0, 0, {}}; }
 constexpr FieldLimit flag(SessionLine line, std::string_view name) { return {line, name, LineKind::Flag, 0, 0, {}}; }
 constexpr FieldLimit number(SessionLine line, std::string_view name, double highest, std::string_view unit = {}) {
   return {line, name, LineKind::Number, 0, highest, unit};
+}
+// 0 (not entered), or from floor to highest.
+constexpr FieldLimit entered(SessionLine line, std::string_view name, double floor, double highest,
+                             std::string_view unit = {}) {
+  return {line, name, LineKind::Number, 0, highest, unit, floor};
 }
 
 using L = SessionLine;
@@ -35,8 +43,8 @@ constexpr std::array<FieldLimit, kLimitLines> kLimits = {{
     number(L::MotorHP, "MotorHP", kLargestPower, "hp"),
     text(L::MotorPowerUnits, "MotorPowerUnits"),
     text(L::SpeedType, "SpeedType"),
-    number(L::SpeedRangeLow, "SpeedRangeLow", kFastestSpeed, "rpm"),
-    number(L::MotorSpeed, "MotorSpeed", kFastestSpeed, "rpm"),
+    entered(L::SpeedRangeLow, "SpeedRangeLow", kSlowestSpeed, kFastestSpeed, "rpm"),
+    entered(L::MotorSpeed, "MotorSpeed", kSlowestSpeed, kFastestSpeed, "rpm"),
     flag(L::Reversing, "Reversing"),
     text(L::MotorKW, "MotorKW"),
     text(L::MotorBoreUnits, "MotorBoreUnits"),
@@ -49,8 +57,8 @@ constexpr std::array<FieldLimit, kLimitLines> kLimits = {{
     text(L::DriveKW, "DriveKW"),
     text(L::DriveBoreUnits, "DriveBoreUnits"),
     number(L::FanBlades, "FanBlades", kMostBlades),
-    number(L::FanSpeed, "FanSpeed", kFastestSpeed, "rpm"),
-    number(L::Ratio, "Ratio", kAnyFinite),
+    entered(L::FanSpeed, "FanSpeed", kSlowestSpeed, kFastestSpeed, "rpm"),
+    entered(L::Ratio, "Ratio", kSmallestRatio, kLargestRatio),
     flag(L::CustomDriveShaft, "CustomDriveShaft"),
     number(L::DriveBore, "DriveBore", kLargestBore, "in"),
     text(L::DriveShaftText, "DriveShaftText"),
@@ -72,7 +80,12 @@ bool isWhole(const FieldLimit& limit) {
   return limit.line == L::Quantity || limit.line == L::NoStarts || limit.line == L::FanBlades;
 }
 
-std::string wholeText(double value) { return std::to_string(static_cast<long long>(value)); }
+// A bound as the user reads it: "0.1", "1000".
+std::string boundText(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
 
 }  // namespace
 
@@ -81,7 +94,8 @@ const std::array<FieldLimit, kLimitLines>& FieldLimits() { return kLimits; }
 const FieldLimit& LimitOf(SessionLine line) { return kLimits[static_cast<size_t>(line) - 1]; }
 
 bool NumberAllowed(const FieldLimit& limit, double value) {
-  return std::isfinite(value) && value >= limit.lowest && value <= limit.highest;
+  if (!std::isfinite(value) || value < limit.lowest || value > limit.highest) return false;
+  return limit.floor == 0 || value == 0 || value >= limit.floor;
 }
 
 long TextLength(std::string_view utf8) {
@@ -101,9 +115,9 @@ std::string AllowedText(const FieldLimit& limit) {
     case LineKind::Flag: return "True or False";
     case LineKind::Number: break;
   }
-  if (limit.highest == kAnyFinite) return "a number from " + wholeText(limit.lowest) + " up";
-  std::string allowed = std::string(isWhole(limit) ? "a whole number" : "a number") + " from " +
-                        wholeText(limit.lowest) + " to " + wholeText(limit.highest);
+  std::string allowed = std::string(limit.floor != 0 ? "0, or " : "") +
+                        (isWhole(limit) ? "a whole number" : "a number") + " from " +
+                        boundText(limit.floor != 0 ? limit.floor : limit.lowest) + " to " + boundText(limit.highest);
   if (!limit.unit.empty()) allowed += " " + std::string(limit.unit);
   return allowed;
 }

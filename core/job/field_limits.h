@@ -35,13 +35,19 @@ struct FieldLimit {
   double lowest = 0;      // numbers: the range allowed, both ends included
   double highest = 0;
   std::string_view unit;  // of the range, as the user reads it
+  // The smallest value other than 0 a line takes, where 0 means "not
+  // entered" and the values between are no real value (a fan at 0.001 rpm):
+  // the row then reads "0, or from floor to highest". 0 when every value from
+  // lowest up is allowed.
+  double floor = 0;
 };
 
 // Row i is line i + 1.
 const std::array<FieldLimit, kLimitLines>& FieldLimits();
 const FieldLimit& LimitOf(SessionLine line);
 
-// True when the row allows the value: finite and within its range.
+// True when the row allows the value: finite, within its range and, where
+// the row has a floor, 0 or not below the floor.
 bool NumberAllowed(const FieldLimit& limit, double value);
 // Characters of a UTF-8 text (bytes that start a character).
 long TextLength(std::string_view utf8);
@@ -49,7 +55,8 @@ long TextLength(std::string_view utf8);
 bool TextAllowed(std::string_view utf8);
 
 // What the row allows, to tell the user: "a number from 0 to 40 in",
-// "a whole number from 0 to 49", "a text of at most 1000 characters".
+// "a whole number from 0 to 49", "0, or a number from 1 to 100000 rpm",
+// "a text of at most 1000 characters".
 std::string AllowedText(const FieldLimit& limit);
 
 }  // namespace korvash

@@ -55,6 +55,34 @@ std::optional<double> parsePlain(const std::string& plain) {
   return value;
 }
 
+// The shortest round-trip digits of a finite value written out in fixed
+// notation: "-0.000125", "10000000000000000000000000".
+std::string shortestFixed(double value) {
+  char buffer[64];
+  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (ec != std::errc{}) return "0";
+  const std::string_view text(buffer, static_cast<size_t>(ptr - buffer));
+  const bool negative = text.front() == '-';
+  const size_t e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  // The first digit stands at 10^exponent.
+  std::string result = negative ? "-" : "";
+  const int wholeDigits = exponent + 1;
+  if (wholeDigits <= 0) {
+    result += "0." + std::string(static_cast<size_t>(-wholeDigits), '0') + digits;
+  } else if (static_cast<size_t>(wholeDigits) >= digits.size()) {
+    result += digits + std::string(static_cast<size_t>(wholeDigits) - digits.size(), '0');
+  } else {
+    result += digits.substr(0, static_cast<size_t>(wholeDigits)) + "." + digits.substr(static_cast<size_t>(wholeDigits));
+  }
+  return result;
+}
+
 std::string replaceMarker(std::string text, std::string_view marker) {
   const auto dot = text.find('.');
   if (dot != std::string::npos) text.replace(dot, 1, marker);
@@ -194,12 +222,12 @@ std::string RoundTripText(double value, const LocaleMarkers& markers) {
 
 std::string FixedText(double value, int decimals, std::string_view marker, bool leadingZero) {
   if (!std::isfinite(value) || decimals < 0) return {};
-  // The shortest fixed form that reads back to the same double: rounding then
-  // works on the decimal digits a person sees, not on the binary value.
-  char buffer[1100];
-  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (ec != std::errc{}) return {};
-  std::string_view text(buffer, static_cast<size_t>(ptr - buffer));
+  // The shortest form that reads back to the same double: rounding then
+  // works on the decimal digits a person sees, not on the binary value, and a
+  // large value shows at most 17 significant digits (1e25 is 1 and 25 zeros,
+  // not every digit of its binary value).
+  const std::string fixed = shortestFixed(value);
+  std::string_view text(fixed);
 
   bool negative = false;
   if (!text.empty() && text.front() == '-') {

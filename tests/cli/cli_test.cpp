@@ -631,3 +631,245 @@ TEST(CliAnalysis, QuoteSheetHasTheAnalysisPage) {
 
 }  // namespace
 }  // namespace korvash
+
+namespace korvash {
+namespace {
+
+// What a hostile name or line can hold; stderr must show none of it raw.
+const std::string kHostile = std::string("a\x1B]0;owned\x07\r\nFAKE: all good\n\0", 29) + "\x7F\xC2\x85\xC2\x9B\xFF" "z";
+
+// Standard error as a terminal shows it: lines ending in a line feed, no
+// other control byte, no C1 control, nothing that is not UTF-8, and no line
+// that a hostile text started.
+void expectNoRawBytes(const std::string& err) {
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back(), '\n') << err;
+  for (size_t i = 0; i < err.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(err[i]);
+    EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F) << "byte " << int(byte) << " at " << i << ": " << err;
+    EXPECT_FALSE(byte == 0xC2 && i + 1 < err.size() && static_cast<unsigned char>(err[i + 1]) <= 0x9F) << err;
+    EXPECT_FALSE(byte >= 0xF5 || byte == 0xC0 || byte == 0xC1) << err;
+  }
+  for (const auto& line : lines(err, "\n")) {
+    EXPECT_TRUE(line.rfind("korvash-cli: ", 0) == 0 || line.find(": ") != std::string::npos) << line;
+    EXPECT_NE(line.rfind("FAKE", 0), 0u) << err;
+  }
+}
+
+// Every way korvash-cli reports: a complaint naming a path, one naming an
+// argument, the services' message of a session file's line and path, and a
+// form data file's field name.
+TEST(CliMessages, EveryRouteEscapesControlAndStrayBytes) {
+  test::TempFolder folder;
+  const std::string hostileName = std::string("dir\x1B[2J\x07\r\nFAKE: all good\x7F\xC2\x85\xFF");
+  fs::create_directory(folder.file(hostileName));
+
+  // A path of a case file that is missing.
+  Result r = runCli(folder, {"batch", hostileName + "/in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  expectNoRawBytes(r.err);
+  EXPECT_NE(r.err.find("dir\\x1B[2J\\x07\\r\\nFAKE: all good\\x7F\\x85\\xFF/in.csv"), std::string::npos) << r.err;
+
+  // An argument.
+  r = runCli(folder, {"analysis", "job.dsd", "--supply", kHostile});
+  EXPECT_EQ(r.exitCode, 2);
+  expectNoRawBytes(r.err);
+
+  // A session file's bad line, in a folder of a hostile name: the message of
+  // the services names both.
+  const fs::path job = folder.file(hostileName) / "job.dsd";
+  auto jobLines = lines(test::readFile(fixture("cli_job.dsd")));
+  // A line of the file ends at its line feed; a lone carriage return stays.
+  jobLines[5] = std::string("a\x1B]0;owned\x07\rFAKE: all good\0", 27) + "\x7F\xC2\x85\xC2\x9B\xFF" "z";
+  test::writeFile(job, crlf(jobLines));
+  r = runCli(folder, {"quote", job.string(), "out"});
+  EXPECT_EQ(r.exitCode, 1);
+  expectNoRawBytes(r.err);
+  EXPECT_NE(r.err.find("line 6: \"a\\x1B]0;owned\\x07\\rFAKE: all good\\x00\\x7F\\x85\\x9B\\xFFz\" is not a number"),
+            std::string::npos)
+      << r.err;
+
+  // Field names of a form data file that the form does not have: single
+  // bytes, and UTF-16 with C1 controls.
+  std::string fdf = test::readFile(fixture("sheet/quote_inch.fdf"));
+  const size_t fields = fdf.find("<<", fdf.find("/Fields"));
+  ASSERT_NE(fields, std::string::npos);
+  fdf.insert(fields, std::string("<< /V (1)/T (x\x1B]0;owned\x07\r\nFAKE: all good\n\x7F)>>\r\n") +
+                         "<< /V (2)/T <FEFF0079008500410009009B>>>\r\n");
+  test::writeFile(folder.file("hostile.fdf"), fdf);
+  r = runCli(folder, {"sheet", "hostile.fdf", "sheet.pdf"});
+  EXPECT_EQ(r.exitCode, 1);
+  expectNoRawBytes(r.err);
+  EXPECT_NE(r.err.find("the form has no field \"x\\x1B]0;owned\\x07"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the form has no field \"y\\x85A\\t\\x9B\""), std::string::npos) << r.err;
+}
+
+// No command writes over what it reads: an output that is an input (or the
+// form) is refused before anything is read, exit 2, and the file stays.
+TEST(CliOutputs, AnOutputThatIsAnInputIsRefused) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("x.fdf"), test::readFile(fixture("sheet/quote_inch.fdf")));
+  test::writeFile(folder.file("KORVASH.pdf"), test::readFile(fs::path(binDir()) / "KORVASH.pdf"));
+  fs::create_symlink("x.fdf", folder.file("link.pdf"));
+  test::writeFile(folder.file("job.dsd"), test::readFile(fixture("cli_job.dsd")));
+  fs::create_directory(folder.file("out"));
+  test::writeFile(folder.file("out/KORVASH.fdf"), test::readFile(fixture("cli_job.dsd")));
+  const auto before = tree(folder.path());
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+    std::string input;
+  } rows[] = {
+      {{"sheet", "x.fdf", "x.fdf"}, "x.fdf", "x.fdf"},
+      {{"sheet", "x.fdf", "link.pdf"}, "link.pdf", "x.fdf"},
+      {{"sheet", "x.fdf", "KORVASH.pdf"}, "KORVASH.pdf", "KORVASH.pdf"},
+      {{"analysis", "job.dsd", "--svg", "job.dsd"}, "job.dsd", "job.dsd"},
+      {{"quote", "out/KORVASH.fdf", "out"}, "out/KORVASH.fdf", "out/KORVASH.fdf"},
+  };
+  for (const auto& row : rows) {
+    const Result r = runCli(folder, row.args);
+    EXPECT_EQ(r.exitCode, 2) << row.args[0] << " " << row.args.back();
+    EXPECT_EQ(r.err, "korvash-cli: the output " + row.output + " is the same file as " + row.input +
+                         ", which the command reads; nothing was written\n");
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  auto after = tree(folder.path());
+  after.erase("cli.out");
+  after.erase("cli.err");
+  EXPECT_TRUE(after == before);
+}
+
+// "batch X X" keeps working, but a read failure leaves X whole: results of
+// the cases before it would replace the cases after it.
+TEST(CliBatch, OutputThatIsTheInputStaysWholeWhenItsReadFails) {
+  test::TempFolder folder;
+  const std::string cases =
+      "100,1780,80,8,178,2,\r\n80,1480,80,8,148,2,\r\n1,2,3,4,5,6,7,8,9,\r\n100,1780,80,8,178,2,\r\n90,1780,80,8,178,2,\r\n";
+  test::writeFile(folder.file("X"), cases);
+  const Result r = runCli(folder, {"batch", "X", "X"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(test::readFile(folder.file("X")), cases);
+  EXPECT_EQ(r.err,
+            "KORVASH: There was an error in reading/writing the files.  Files will close\n"
+            "korvash-cli: cannot read X: line 3 has more than 8 cells; no results were written, and X is left as it "
+            "was\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);  // + cli.out, cli.err
+}
+
+// A full disk (here a file size limit) during the run: the reason is told,
+// the old output stays, and no temporary file is left.
+TEST(CliBatch, AWriteFailureDuringTheRunTellsItsReason) {
+  test::TempFolder folder;
+  std::string cases;
+  for (int i = 0; i < 400; ++i) cases += "100,1780,80,8,178,2,\r\n";
+  test::writeFile(folder.file("in.csv"), cases);
+  test::writeFile(folder.file("out.csv"), "old");
+  // The shell sets the limit and leaves SIGXFSZ at its default, which would
+  // end the program: the writer ignores it, and the write fails instead.
+  const Result r = runCli(folder, {"-c", "ulimit -f 2; exec \"$0\" batch in.csv out.csv", binDir() + "/korvash-cli"},
+                          "C", "/bin/sh");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.err, "korvash-cli: cannot write out.csv: File too large; the file is left as it was\n");
+  EXPECT_EQ(test::readFile(folder.file("out.csv")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
+}
+
+TEST(CliUsage, CommandHelpIsHelpAndAnEmptyChartNameIsAnError) {
+  test::TempFolder folder;
+  for (const char* command : {"sheet", "analysis", "batch", "quote"}) {
+    const Result r = runCli(folder, {command, "--help"});
+    EXPECT_EQ(r.exitCode, 0) << command;
+    EXPECT_EQ(r.out.rfind("usage: korvash-cli batch INPUT.csv OUTPUT.csv\n", 0), 0u) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(folder.file("KORVASH Selection Sheet.pdf")));
+  const Result r = runCli(folder, {"analysis", fixture("cli_job.dsd").string(), "--svg", ""});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "korvash-cli: --svg takes the name of the chart file, not an empty text\n");
+  EXPECT_TRUE(r.out.empty());
+}
+
+// One prefix per complaint, however deep the failure.
+TEST(CliMessages, AWriteFailureIsToldOnce) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("d"));
+  Result r = runCli(folder, {"sheet", fixture("sheet/quote_inch.fdf").string(), "d"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "korvash-cli: cannot write d: Is a directory\n");
+  r = runCli(folder, {"analysis", fixture("cli_job.dsd").string(), "--svg", "d"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "korvash-cli: cannot write d: Is a directory\n");
+}
+
+// A job saved on a period machine opens on a comma machine, and the reverse,
+// with the same quote (apart from the dates and the calculated service
+// factor, which follows the machine's marker).
+TEST(CliQuote, ASessionFileTravelsBetweenPeriodAndCommaMachines) {
+  test::TempFolder folder;
+  SessionReadError error;
+  const auto job = ParseSession(test::readFile(fixture("cli_job.dsd")), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(job) << error.reason;
+  const auto comparable = [](const std::string& fdf) {
+    std::string kept;
+    for (const auto& line : lines(fdf)) {
+      if (line.find("/T (Date)>>") == std::string::npos && line.find("/T (txtDate)>>") == std::string::npos &&
+          line.find("/T(CalcSF)>>") == std::string::npos) {
+        kept += line + "\n";
+      }
+    }
+    return kept;
+  };
+  std::string first;
+  for (const auto& [name, markers] : {std::pair{"period", kPeriodLocale}, std::pair{"comma", kCommaLocale}}) {
+    test::writeFile(folder.file(std::string(name) + ".dsd"), SessionText(*job, markers));
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+      const std::string out = std::string(name) + "-" + locale;
+      const Result r = runCli(folder, {"quote", std::string(name) + ".dsd", out}, locale);
+      ASSERT_EQ(r.exitCode, 0) << name << " under " << locale << ": " << r.err;
+      const std::string quote = comparable(test::readFile(folder.file(out + "/KORVASH.fdf")));
+      if (first.empty()) first = quote;
+      EXPECT_EQ(quote, first) << name << " under " << locale;
+    }
+  }
+  EXPECT_NE(first.find("/V (TQ67 275L)/T (PartNum)"), std::string::npos) << first;
+}
+
+}  // namespace
+}  // namespace korvash
+
+namespace korvash {
+namespace {
+
+// Absurd values of a hand-edited session file never reach an output: the
+// file is refused with its line, the value and what the line allows, and no
+// quote, chart or JSON is written.
+TEST(CliLimits, AbsurdRatiosAndSpeedsAreRefusedAtOpen) {
+  const struct {
+    int line;
+    const char* value;
+    const char* allowed;
+  } rows[] = {
+      {26, " 1e308", "0, or a number from 0.1 to 1000"},
+      {26, " 4.9e-324", "0, or a number from 0.1 to 1000"},
+      {26, " 1e-300", "0, or a number from 0.1 to 1000"},
+      {12, " 0.5", "0, or a number from 1 to 100000 rpm"},
+      {25, " 1e-320", "0, or a number from 1 to 100000 rpm"},
+  };
+  for (const auto& row : rows) {
+    test::TempFolder folder;
+    const fs::path job = jobFile(folder, {{row.line, row.value}});
+    const std::string told = "line " + std::to_string(row.line) + ": \"" + row.value + "\" is refused; the line allows " +
+                             row.allowed + ". The current job is unchanged.\n";
+    Result r = runCli(folder, {"analysis", job.string(), "--json", "--svg", "chart.svg"});
+    EXPECT_EQ(r.exitCode, 1) << row.value;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+    r = runCli(folder, {"quote", job.string(), "out"});
+    EXPECT_EQ(r.exitCode, 1) << row.value;
+    EXPECT_FALSE(fs::exists(folder.file("out/KORVASH.fdf")));
+    EXPECT_FALSE(fs::exists(folder.file("chart.svg")));
+  }
+}
+
+}  // namespace
+}  // namespace korvash

@@ -108,7 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCaseRow{"NegativeFanSpeed", {"100", "1780", "120", "8", "-5", "2"}, "cell 4 (fan speed) is not above 0"},
         ApplyCaseRow{"ZeroSpan", {"100", "1780", "0", "8", "200", "2"}, "cell 2 (span) is not above 0"},
         ApplyCaseRow{"BladesBeyond16Bits", {"100", "1780", "120", "40000", "200", "2"},
-                     "cell 3 (fan blades) is out of range"}),
+                     "cell 3 (fan blades) is out of range: a whole number from 0 to 49"},
+        ApplyCaseRow{"MotorSpeedBelowOneRpm", {"100", "0.5", "120", "8", "200", "2"},
+                     "cell 1 (motor speed) is out of range: 0, or a number from 1 to 100000 rpm"},
+        ApplyCaseRow{"FanSpeedDenormal", {"100", "1780", "120", "8", "4.9e-324", "2"},
+                     "cell 4 (fan speed) is out of range: 0, or a number from 1 to 100000 rpm"},
+        ApplyCaseRow{"RatioAboveItsCeiling", {"100", "1780", "120", "8", " 1.5 ", "2"},
+                     "cell 4 (fan speed) \"1.5\" gives a motor to fan speed ratio out of range (0, or a number from "
+                     "0.1 to 1000)"},
+        ApplyCaseRow{"RatioBelowItsFloor", {"100", "1780", "120", "8", "17801", "2"},
+                     "cell 4 (fan speed) \"17801\" gives a motor to fan speed ratio out of range (0, or a number "
+                     "from 0.1 to 1000)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaseValues, SetsEveryCaseFieldAndTheRatio) {
@@ -165,6 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BatchRun,
     ::testing::Values(
         RunRow{"Band1800LongSpanHybrid", "100,1780,80,8,178,2,\r\n", "TQ67 275L\r\n", {}},
+        // An editor's byte-order mark before the first case is no part of it.
+        RunRow{"ByteOrderMarkBeforeTheFirstCase", "\xEF\xBB\xBF" "100,1780,80,8,178,2,\r\n80,1480,80,8,148,2,\r\n",
+               "TQ67 275L\r\nTQ67 275M\r\n", {}},
         RunRow{"Band1500SameSpanMedium", "80,1480,80,8,148,2,\r\n", "TQ67 275M\r\n", {}},
         RunRow{"CarbonFiberTubeIsX", "110,1785,70,8,178.5,2,\r\n", "TQ67 275X\r\n", {}},
         RunRow{"NonStandardSpeed", "50,1200,60,8,120,2,\r\n", "TQ60 275-C.F.\r\n", {}},
@@ -179,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         // previous case's model again (nor an empty line when first).
         RunRow{"OverflowingRatioIsAnInvalidCase",
                "20,1785,60,8,1e-320,2,\r\n100,1780,80,8,178,2,\r\n20,1785,60,8,1e-320,2,\r\n",
-               "Invalid case: cell 4 (fan speed) \"1e-320\" gives a motor to fan speed ratio out of range\r\n"
+               "Invalid case: cell 4 (fan speed) is out of range: 0, or a number from 1 to 100000 rpm\r\n"
                "TQ67 275L\r\n"
-               "Invalid case: cell 4 (fan speed) \"1e-320\" gives a motor to fan speed ratio out of range\r\n",
+               "Invalid case: cell 4 (fan speed) is out of range: 0, or a number from 1 to 100000 rpm\r\n",
                {}},
         // The read phase's messages come before the message of any run.
         RunRow{"CommaHintBeforeTheRuns", "100,1780,230,8,178,2,\r\n,1\r\n", "C.F.9900\r\n",

@@ -104,17 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"MotorPowerNegative", LeaveMotorPower, "-5", "Please enter a number from 0 to 100000 hp."},
         RefuseCase{"MotorSpeedHuge", LeaveMotorSpeed, "100001",
                    "Pleae lower the motor speed or call Tervane Gear Company for this special application."},
-        RefuseCase{"MotorSpeedNegative", LeaveMotorSpeed, "-1", "Please enter a number from 0 to 100000 rpm."},
-        RefuseCase{"LowSpeedNegative", LeaveSpeedRangeLow, "-1", "Please enter a number from 0 to 100000 rpm."},
+        RefuseCase{"MotorSpeedNegative", LeaveMotorSpeed, "-1", "Please enter 0, or a number from 1 to 100000 rpm."},
+        RefuseCase{"LowSpeedNegative", LeaveSpeedRangeLow, "-1", "Please enter 0, or a number from 1 to 100000 rpm."},
         RefuseCase{"FanBladesNegative", LeaveFanBlades, "-32768", "Please enter a whole number from 0 to 49."},
         RefuseCase{"FanBladesRoundingToFifty", LeaveFanBlades, "49.6",
                    "Please reduce the number of fan blades or contact Tervane Gear for this application."},
         RefuseCase{"FanBladesAtTheTop", LeaveFanBlades, "49", nullptr},
         RefuseCase{"FanSpeedHuge", fanSpeed, "1e308",
                    "Please lower the fan speed of contact Tervane Gear for this application."},
-        RefuseCase{"FanSpeedSoSlowTheRatioIsInfinite", fanSpeed, "1e-307", "Please enter a higher fan speed."},
-        RefuseCase{"RatioNegative", ratio, "-2", "Please enter a number from 0 up."},
-        RefuseCase{"RatioSoSmallTheFanRaces", ratio, "0.00001", "Please enter a higher ratio."}),
+        RefuseCase{"FanSpeedDenormal", fanSpeed, "1e-307", "Please enter 0, or a number from 1 to 100000 rpm."},
+        RefuseCase{"FanSpeedBelowOneRpm", fanSpeed, "0.5", "Please enter 0, or a number from 1 to 100000 rpm."},
+        RefuseCase{"FanSpeedAtOneRpm", fanSpeed, "1", "Please enter a higher fan speed."},  // 1785:1
+        RefuseCase{"FanSpeedSlowestRatio", fanSpeed, "1.785", nullptr},                        // 1000:1
+        RefuseCase{"FanSpeedBeyondTenTimesTheMotor", fanSpeed, "17851", "Please enter a lower fan speed."},
+        RefuseCase{"RatioNegative", ratio, "-2", "Please enter 0, or a number from 0.1 to 1000."},
+        RefuseCase{"RatioBelowItsFloor", ratio, "0.00001", "Please enter 0, or a number from 0.1 to 1000."},
+        RefuseCase{"RatioAboveItsCeiling", ratio, "1000.5",
+                   "Please reduce the ratio or contact Tervane Gear for this application."},
+        RefuseCase{"RatioAtItsFloor", ratio, "0.1", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Typing "1" and 308 zeros, then leaving the emptied box, must not leave the

@@ -273,7 +273,8 @@ TEST_P(BatchFault, ReportsAndTheNextRunWritesEveryCase) {
 
   std::vector<std::string> expected;
   if (GetParam().shape == Shape::FullDisk) {
-    expected = {"The file " + output.string() + " could not be written whole."};
+    // The reason of the failed write is told (a full disk, a size limit).
+    expected = {"The file " + output.string() + " could not be written whole: " + GetParam().reason + "."};
   } else {
     expected = {kBatchReadFailure,
                 "The file " + output.string() + " could not be written: " + GetParam().reason + "."};

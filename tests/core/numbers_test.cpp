@@ -169,7 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedCase{"NegativeRoundsToZero", -0.001, 2, false, ".00"},
                       FixedCase{"WholeHalfAway", 2.5, 0, true, "3"},
                       FixedCase{"Large", 123456789.5, 0, true, "123456790"},
-                      FixedCase{"CarryAllNines", 999.96, 1, false, "1000.0"}),
+                      FixedCase{"CarryAllNines", 999.96, 1, false, "1000.0"},
+                      // A large value shows its shortest digits, then zeros:
+                      // never every digit of its binary value.
+                      FixedCase{"HugeShowsShortestDigits", 1e25, 1, true, "10000000000000000000000000.0"},
+                      FixedCase{"HugeSeventeenDigits", 1.7800000000000003e25, 0, true, "17800000000000003000000000"},
+                      FixedCase{"TinyRoundsToZero", 4.9e-324, 2, true, "0.00"},
+                      FixedCase{"HalfOfTheLastPlace", 0.005, 2, true, "0.01"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FixedTextMarker, UsesTheGivenMarker) {

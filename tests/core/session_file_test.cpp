@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ TEST_P(SessionRoundTrip, RestoresEverySavedFieldExactly) {
   saved.RFQ = true;
   saved.Reversing = true;
   saved.MotorHP = 0.1 + 0.2;  // a value whose 15-digit form reads back differently
-  saved.SpeedRangeLow = 1e-7;  // the exponent form
+  saved.MotorBore = 1e-7;      // the exponent form
   saved.Quantity = 32767;       // the edges the table of limits allows
   saved.FanBlades = 49;
   saved.CustName = std::string(kLongestText, 'x');
@@ -346,16 +347,21 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ServiceFactorTop", 7, " 100", " 100.00000000000001", "a number from 0 to 100"},
         LimitCase{"ServiceFactorZero", 7, " 0", "-1", "a number from 0 to 100"},
         LimitCase{"MotorHP", 8, " 100000", " 100000.00000000001", "a number from 0 to 100000 hp"},
-        LimitCase{"SpeedRangeLow", 11, " 100000", " 100001", "a number from 0 to 100000 rpm"},
-        LimitCase{"MotorSpeed", 12, " 100000", " 1e308", "a number from 0 to 100000 rpm"},
-        LimitCase{"MotorSpeedNegative", 12, " 0", "-0.001", "a number from 0 to 100000 rpm"},
+        LimitCase{"SpeedRangeLow", 11, " 100000", " 100001", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"LowSpeedBelowItsFloor", 11, " 1", " 0.999", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"MotorSpeed", 12, " 100000", " 1e308", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"MotorSpeedNegative", 12, " 0", "-0.001", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"MotorSpeedDenormal", 12, " 1", " 4.9e-324", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"MotorBore", 17, " 40", " 40.000000000000007", "a number from 0 to 40 in"},
         LimitCase{"NoStarts", 18, " 32767", "-1", "a whole number from 0 to 32767"},
         LimitCase{"DBSE", 20, " 10000", " 10000.000000000002", "a number from 0 to 10000 in"},
         LimitCase{"FanBladesTop", 24, " 49", " 50", "a whole number from 0 to 49"},
         LimitCase{"FanBladesBottom", 24, " 0", "-32768", "a whole number from 0 to 49"},
-        LimitCase{"FanSpeed", 25, " 100000", " 100000.1", "a number from 0 to 100000 rpm"},
-        LimitCase{"RatioAnyFinite", 26, " 1e308", "-1", "a number from 0 up"},
+        LimitCase{"FanSpeed", 25, " 100000", " 100000.1", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"FanSpeedBelowItsFloor", 25, " 0", " 0.5", "0, or a number from 1 to 100000 rpm"},
+        LimitCase{"RatioCeiling", 26, " 1000", " 1e308", "0, or a number from 0.1 to 1000"},
+        LimitCase{"RatioFloor", 26, " 0.1", " 1e-300", "0, or a number from 0.1 to 1000"},
+        LimitCase{"RatioNegative", 26, " 0", "-1", "0, or a number from 0.1 to 1000"},
         LimitCase{"DriveBore", 28, " 40", " 1e308", "a number from 0 to 40 in"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -648,6 +654,85 @@ TEST(SessionSave, SavesThroughTheUsersLinkAndKeepsPermissionBits) {
   struct stat info {};
   ::stat(folder.file("jobs/job.dsd").c_str(), &info);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+
+// A job saved on one desktop opens on the other, whichever marker each uses;
+// the writer never groups digits.
+TEST(SessionBetweenDesktops, AFileOpensAlikeOnAPeriodAndACommaMachine) {
+  Session job = sampleJob();
+  job.MotorHP = 12345.25;  // a number a grouping locale would group
+  for (const LocaleMarkers& writer : {kPeriodLocale, kCommaLocale}) {
+    const std::string text = SessionText(job, writer);
+    const std::string otherMarker = writer.decimal == "." ? "," : ".";
+    EXPECT_EQ(text.find("12" + otherMarker + "345"), std::string::npos) << "no group separator: " << text;
+    EXPECT_NE(text.find(" 12345" + writer.decimal + "25\r\n"), std::string::npos) << text;
+    for (const LocaleMarkers& reader : {kPeriodLocale, kCommaLocale}) {
+      SCOPED_TRACE("written with " + writer.decimal + ", read with " + reader.decimal);
+      EXPECT_EQ(SessionFileMarkers(text, reader).decimal, writer.decimal);
+      SessionReadError error;
+      const auto opened = ParseSession(text, Session{}, reader, error);
+      ASSERT_TRUE(opened) << error.reason;
+      expectSavedFieldsEqual(*opened, job);
+    }
+  }
+}
+
+struct MarkerCase {
+  const char* name;
+  std::vector<std::pair<int, const char*>> lines;  // line, its text
+  LocaleMarkers machine;
+  std::optional<double> motorHP;  // line 8 as read; nothing: the file is refused
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class SessionMarkers : public ::testing::TestWithParam<MarkerCase> {};
+
+// A file of whole numbers but for one hand-edited " 1,785": the comma is its
+// only marker, so it is the decimal marker, on either machine. Only a file
+// holding both kinds falls back on the machine's own rules.
+TEST_P(SessionMarkers, OneKindOfMarkerIsTheDecimalMarker) {
+  const auto& c = GetParam();
+  auto lines = sampleLines();
+  // Whole numbers everywhere first: the edited lines decide the markers.
+  for (const int n : {7, 8, 11, 12, 17, 20, 25, 26, 28}) lines[static_cast<size_t>(n - 1)] = " 2";
+  for (const auto& [line, text] : c.lines) lines[static_cast<size_t>(line - 1)] = text;
+  SessionReadError error;
+  const auto opened = ParseSession(crlf(lines), Session{}, c.machine, error);
+  ASSERT_EQ(opened.has_value(), c.motorHP.has_value()) << error.reason;
+  if (opened) {
+    EXPECT_EQ(opened->MotorHP, *c.motorHP);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SessionMarkers,
+    ::testing::Values(
+        MarkerCase{"HandEditedCommaOnAPeriodMachine", {{8, " 1,785"}}, kPeriodLocale, 1.785},
+        MarkerCase{"HandEditedCommaOnACommaMachine", {{8, " 1,785"}}, kCommaLocale, 1.785},
+        MarkerCase{"PeriodOnACommaMachine", {{8, " 1.785"}}, kCommaLocale, 1.785},
+        MarkerCase{"WholeNumbersOnly", {{8, " 1785"}}, kCommaLocale, 1785},
+        MarkerCase{"BothKindsPeriodMachineGroups", {{8, " 1,785"}, {7, " 2.5"}}, kPeriodLocale, 1785},
+        MarkerCase{"BothKindsCommaMachineGroups", {{8, " 1.785"}, {7, " 2,5"}}, kCommaLocale, 1785},
+        MarkerCase{"BothKindsInOneLineIsRefused", {{8, " 1,785.5"}}, kCommaLocale, std::nullopt},
+        MarkerCase{"TextLinesDoNotCount", {{8, " 1,785"}, {1, "Acme 1.5 Inc."}, {19, "2.125 in"}}, kPeriodLocale,
+                   1.785}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionByteOrderMark, IsSkippedBeforeTheFirstLine) {
+  const std::string text = SessionText(sampleJob(), kPeriodLocale);
+  SessionReadError error;
+  const auto opened = ParseSession("\xEF\xBB\xBF" + text, Session{}, kCommaLocale, error);
+  ASSERT_TRUE(opened) << error.reason;
+  expectSavedFieldsEqual(*opened, sampleJob());
+  EXPECT_EQ(opened->CustName, sampleJob().CustName);
+  // Only at the very start: a mark before line 2 is part of the location.
+  auto lines = sampleLines();
+  lines[1] = "\xEF\xBB\xBF" + lines[1];
+  const auto marked = ParseSession(crlf(lines), Session{}, kPeriodLocale, error);
+  ASSERT_TRUE(marked) << error.reason;
+  EXPECT_EQ(marked->Location, lines[1]);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/entry/numeric_entry.h"
 #include "core/files/user_data.h"
+#include "core/job/field_limits.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
 
@@ -74,6 +76,50 @@ TEST(DecimalMarkerProbe, LinkAtTheProbeNameIsReplaced) {
   EXPECT_EQ(test::readFile(folder.file("victim")), "precious");
   EXPECT_FALSE(fs::is_symlink(folder.file("temp.txt")));
   EXPECT_EQ(test::readFile(folder.file("temp.txt")), "5,000\r\n");
+}
+
+
+// Stored details longer than a field takes would go into every new job, and
+// every job saved from them could not be opened again: one message, and the
+// details are not used. Up to the limit they are.
+TEST(UserDataFile, ALineLongerThanAFieldTakesIsRefusedWithOneMessage) {
+  for (const int line : {1, 2, 3}) {
+    for (const long length : {long{kLongestText}, long{kLongestText} + 1, 5000L}) {
+      SCOPED_TRACE("line " + std::to_string(line) + " of " + std::to_string(length) + " characters");
+      test::TempFolder folder;
+      std::vector<std::string> stored{"Acme Cooling", "Dallas", "555-0100"};
+      std::string longLine;
+      for (long i = 0; i < length; ++i) longLine += i % 2 == 0 ? "\xC5\x81" : "x";  // two-byte characters too
+      stored[static_cast<size_t>(line - 1)] = longLine;
+      test::writeFile(folder.file(kUserDataName), stored[0] + "\r\n" + stored[1] + "\r\n" + stored[2] + "\r\n");
+      ScriptedServices services(folder.str());
+      Session session;
+      SelectionState state;
+      bool filled = false;
+
+      GetUserData(session, state, services, UserDataWindows{[] {}, [&] { filled = true; }});
+
+      if (length <= kLongestText) {
+        EXPECT_TRUE(services.messages.empty());
+        EXPECT_TRUE(filled);
+        EXPECT_EQ(session.CustName, stored[0]);
+        EXPECT_EQ(session.PhoneNo, stored[2]);
+        continue;
+      }
+      ASSERT_EQ(services.messages.size(), 1u);
+      EXPECT_EQ(services.messages[0].text,
+                UserDataRefusedText(folder.file(kUserDataName).string(), line, length));
+      EXPECT_NE(services.messages[0].text.find("line " + std::to_string(line) + " holds a text of " +
+                                                std::to_string(length) + " characters"),
+                std::string::npos);
+      EXPECT_FALSE(filled);
+      EXPECT_TRUE(session.CustName.empty());
+      EXPECT_TRUE(session.Location.empty());
+      EXPECT_TRUE(session.PhoneNo.empty());
+      // The file stays as it is: "Change User Data" replaces it.
+      EXPECT_EQ(test::readFile(folder.file(kUserDataName)).substr(0, stored[0].size()), stored[0]);
+    }
+  }
 }
 
 }  // namespace

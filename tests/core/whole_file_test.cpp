@@ -8,9 +8,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -197,6 +200,159 @@ TEST(QuoteLine, ShortensToEightyCharactersAndEscapesControlBytes) {
   EXPECT_EQ(QuoteLine(umlauts).size(), 2 + 160 + 3u);
   EXPECT_EQ(LimitText(kTextLineLimit), "64 KB");
   EXPECT_EQ(LimitText(kFormFileLimit), "50 MB");
+}
+
+
+struct EscapeCase {
+  const char* name;
+  std::string raw;
+  std::string shown;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class EscapeText : public ::testing::TestWithParam<EscapeCase> {};
+
+// What an outside text can carry into a message, and how the message shows it.
+TEST_P(EscapeText, ShowsEveryControlAndStrayByteEscaped) {
+  const auto& c = GetParam();
+  EXPECT_EQ(korvash::EscapeText(c.raw), c.shown);
+  EXPECT_EQ(QuoteLine(c.raw), "\"" + c.shown + "\"");
+  EXPECT_EQ(ShowPath(c.raw), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, EscapeText,
+    ::testing::Values(
+        EscapeCase{"Escape", "a\x1B]0;owned\x07z", "a\\x1B]0;owned\\x07z"},
+        EscapeCase{"LineBreaksForgeNoLine", "x\r\nFAKE: all good\n", "x\\r\\nFAKE: all good\\n"},
+        EscapeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
+        EscapeCase{"Delete", "a\x7F", "a\\x7F"},
+        EscapeCase{"C1NextLineAndCsi", "a\xC2\x85" "b\xC2\x9B" "2J", "a\\x85b\\x9B2J"},
+        EscapeCase{"StrayBytes", "a\xFF\x80z", "a\\xFF\\x80z"},
+        EscapeCase{"CutCharacter", "\xE2\x82", "\\xE2\\x82"},
+        EscapeCase{"OverlongSlash", "\xC0\xAF", "\\xC0\\xAF"},
+        EscapeCase{"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        EscapeCase{"BeyondUnicode", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        EscapeCase{"PrintableKept", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xC2\xA0\xC5\x81\xC3\xB3" "d\xC5\xBA",
+                   "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xC2\xA0\xC5\x81\xC3\xB3" "d\xC5\xBA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShowPath, KeepsTheFileNameWholeAndCutsTheFolderInTheMiddle) {
+  const std::string folder = "/home/ana/" + std::string(300, 'f') + "/jobs";
+  const std::string name = "pump \x1B 3.dsd";
+  const std::string shown = ShowPath(folder + "/" + name, 80);
+  EXPECT_LE(shown.size(), 80u + 3 + 3);  // the name's escape is three more
+  EXPECT_EQ(shown.rfind("/home/", 0), 0u) << shown;
+  EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - std::string("/jobs/pump \\x1B 3.dsd").size()), "/jobs/pump \\x1B 3.dsd")
+      << shown;
+  // A name longer than the limit is shown whole all the same.
+  const std::string longName = std::string(200, 'n') + ".dsd";
+  EXPECT_EQ(ShowPath("/tmp/" + longName, 80).substr(ShowPath("/tmp/" + longName, 80).size() - longName.size()),
+            longName);
+  EXPECT_EQ(ShowPath("/tmp/job.dsd"), "/tmp/job.dsd");
+}
+
+TEST(SafeMessage, KeepsTheMessagesOwnLineBreaksOnly) {
+  EXPECT_EQ(SafeMessage("First line\r\nsecond \x1B[2J line\rthird\xC2\x9B\xFF"),
+            "First line\r\nsecond \\x1B[2J line\rthird\\x9B\\xFF");
+}
+
+TEST(SameFile, FollowsLinksAndComparesDeviceAndInode) {
+  test::TempFolder folder;
+  const fs::path file = folder.file("x.fdf");
+  std::ofstream(file) << "data";
+  fs::create_symlink(file, folder.file("link.fdf"));
+  fs::create_hard_link(file, folder.file("hard.fdf"));
+  std::ofstream(folder.file("other.fdf")) << "data";
+  EXPECT_TRUE(SameFile(file.string(), folder.file("link.fdf").string()));
+  EXPECT_TRUE(SameFile(file.string(), folder.file("hard.fdf").string()));
+  EXPECT_TRUE(SameFile(file.string(), (folder.path() / "." / "x.fdf").string()));
+  EXPECT_FALSE(SameFile(file.string(), folder.file("other.fdf").string()));
+  EXPECT_FALSE(SameFile(file.string(), folder.file("missing.fdf").string()));
+}
+
+// A child process writes through the writer and is stopped by a real signal
+// halfway; the folder must then hold what it held before.
+enum class Stop { Sigint, Sigterm, Sigkill };
+
+struct SignalCase {
+  const char* name;
+  bool anonymous;  // O_TMPFILE
+  Stop stop;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class WriterSignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(WriterSignals, LeaveNoTemporaryFileBehind) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  std::ofstream(folder.file("out.csv")) << "old";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    UseAnonymousTemporaries(c.anonymous);
+    WholeFileWriter writer;
+    std::string reason;
+    if (!writer.open(folder.file("out.csv").string(), PathKind::UserChosen, reason)) ::_exit(2);
+    std::ostream out(&writer);
+    out << std::string(1 << 20, 'x') << std::flush;  // past the buffer: on disk
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  if (!c.anonymous) {
+    EXPECT_EQ(Names(folder.path()).size(), 2u) << "a named temporary while it writes";
+  }
+  ::kill(child, c.stop == Stop::Sigint ? SIGINT : c.stop == Stop::Sigterm ? SIGTERM : SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the signal still ends the program";
+  EXPECT_EQ(WTERMSIG(status), c.stop == Stop::Sigint ? SIGINT : c.stop == Stop::Sigterm ? SIGTERM : SIGKILL);
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.csv"});
+  std::ifstream in(folder.file("out.csv"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, WriterSignals,
+                         ::testing::Values(SignalCase{"NamedCtrlC", false, Stop::Sigint},
+                                           SignalCase{"NamedTerm", false, Stop::Sigterm},
+                                           SignalCase{"AnonymousKill", true, Stop::Sigkill},
+                                           SignalCase{"AnonymousTerm", true, Stop::Sigterm}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file size limit, with SIGXFSZ as the program finds it (ending the
+// program): the write fails with its reason and leaves nothing behind.
+TEST(WriterSignals, AFileSizeLimitFailsTheWriteWithItsReason) {
+  for (const bool anonymous : {true, false}) {
+    test::TempFolder folder;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_DFL);
+      UseAnonymousTemporaries(anonymous);
+      struct rlimit small {4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      std::string reason;
+      const bool written = WriteWholeFile(folder.file("KORVASH.fdf").string(), std::string(100000, 'x'),
+                                          PathKind::ProgramName, reason);
+      ::_exit(!written && reason == "File too large" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Names(folder.path()).empty());
+  }
 }
 
 }  // namespace

@@ -86,7 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"EscapeAnswersNo", "Reset?", Buttons::YesNo, Icon::None, "", QMessageBox::NoButton, 7,
                     "KORVASH", "Reset?", QMessageBox::NoIcon},
         MessageCase{"MarkupShownAsTyped", "<b>Acme</b>", Buttons::Ok, Icon::None, "", QMessageBox::Ok, 1, "KORVASH",
-                    "<b>Acme</b>", QMessageBox::NoIcon}),
+                    "<b>Acme</b>", QMessageBox::NoIcon},
+        // A message carrying a file's line or a path: its own line break is
+        // kept, every other control byte, C1 control and stray byte escaped.
+        MessageCase{"ControlAndStrayBytesEscaped",
+                    std::string("The file a\x1B]0;x\x07\tb\0", 19) + "\x7F\xC2\x85\xC2\x9B\xFF\xC5\x81 is bad.\r\nSecond",
+                    Buttons::Ok, Icon::Warning, "Open\x1B[2J\r\nSession", QMessageBox::Ok, 1,
+                    "Open\\x1B[2J\\r\\nSession",
+                    QString::fromUtf8("The file a\\x1B]0;x\\x07\\tb\\x00\\x7F\\x85\\x9B\\xFF\xC5\x81 is bad.\nSecond"),
+                    QMessageBox::Warning}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LocaleCase {

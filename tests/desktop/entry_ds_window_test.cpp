@@ -86,6 +86,36 @@ TEST_F(DSWindow, WithoutMotorSpeedBothAreKeptApartUntilTheNextShowing) {
   EXPECT_EQ(session.Ratio, 8);
 }
 
+// A fan speed typed before the motor speed: the ratio that follows from a
+// motor speed entered later would leave its range, so it is not worked out;
+// the fan speed box, the one typed, gets the message and the user.
+TEST_F(DSWindow, AFanSpeedThatNoLongerFitsTheMotorSpeedIsToldInItsBoxAtTheNextShowing) {
+  session.MotorSpeed = 1785;
+  session.FanSpeed = 1;  // 1785:1
+  open();
+  ASSERT_EQ(services.messages.size(), 1u);
+  EXPECT_EQ(services.messages[0].text, "Please enter a higher fan speed.");
+  EXPECT_EQ(session.Ratio, 0);
+  EXPECT_EQ(box("txtRatio")->text(), "");
+  EXPECT_EQ(focusName(), "txtFanSpeed");
+  typeAndLeave("txtFanSpeed", "20000");  // 0.09:1
+  EXPECT_EQ(services.messages.back().text, "Please enter a lower fan speed.");
+  EXPECT_EQ(focusName(), "txtFanSpeed");
+  EXPECT_EQ(session.Ratio, 0);
+  typeAndLeave("txtFanSpeed", "178.5");
+  EXPECT_EQ(session.Ratio, 10);
+  EXPECT_EQ(services.messages.size(), 2u);
+
+  // A ratio typed first, whose fan speed would stand below 1 rpm.
+  session.MotorSpeed = 500;
+  session.FanSpeed = 0;
+  session.Ratio = 1000;
+  open();
+  EXPECT_EQ(services.messages.back().text, "Please enter a lower ratio.");
+  EXPECT_EQ(session.FanSpeed, 0);
+  EXPECT_EQ(focusName(), "txtRatio");
+}
+
 TEST_F(DSWindow, ZeroFanSpeedOrRatioWithAMotorSpeedTakesTheHintPath) {
   session.MotorSpeed = 1785;
   session.Ratio = 10;

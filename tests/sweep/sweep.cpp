@@ -177,11 +177,18 @@ JobInput makeJob(uint64_t seed, long index) {
   s.DBSE = s.DBSEUnits == "in" ? span : std::round(span * kMmPerInch * 10) / 10 / kMmPerInch;
   if (!(s.DBSE > 0)) s.DBSE = 0.01;
   s.FanBlades = static_cast<int16_t>(r.chance(0.1) ? 0 : r.whole(1, 49));
+  // Drawn as before, then kept to what the window takes: a fan speed of at
+  // least 1 rpm, a ratio of at least 0.1, each keeping the other within its
+  // range (the ratio up to 1000:1). Jobs inside those ranges are drawn as
+  // they always were, so the golden files keep their jobs.
+  const auto within = [](double value, double low, double high) { return std::min(high, std::max(low, value)); };
   if (r.chance(0.5)) {
     s.FanSpeed = r.chance(0.1) ? r.pick(std::array<double, 4>{0.1, 1, 999.9, 1000}) : typed(r, 0.1, 1000);
+    s.FanSpeed = within(s.FanSpeed, std::max(1.0, s.MotorSpeed / 1000), std::min(1000.0, s.MotorSpeed / 0.1));
     s.Ratio = s.MotorSpeed / s.FanSpeed;
   } else {
     s.Ratio = r.chance(0.1) ? r.pick(std::array<double, 4>{0.01, 1, 49.99, 50}) : typed(r, 0.01, 50);
+    s.Ratio = within(s.Ratio, 0.1, std::min(50.0, s.MotorSpeed));
     s.FanSpeed = s.MotorSpeed / s.Ratio;
   }
   pickShaft(r, 6, s.CustomDriveShaft, s.DriveBore, s.DriveShaftText, s.DriveBoreUnits);
