@@ -27,14 +27,19 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath) {
   // followed); the default sheet name is the program's own (a link there is
   // replaced).
   const PathKind sheetKind = outputPath.empty() ? PathKind::ProgramName : PathKind::UserChosen;
-  if (FillSheet(fdfPath, sheet.string(), problem, &unknownFields, PathKind::UserChosen, sheetKind, programForm) !=
-      FillStatus::Filled) {
-    Complain("cannot write " + sheet.string() + ": " + problem);
+  std::string notice;
+  const FillStatus status = FillSheet(fdfPath, sheet.string(), problem, &unknownFields, PathKind::UserChosen,
+                                      sheetKind, programForm, {}, &notice);
+  if (!notice.empty()) Complain(notice);
+  // A value the form has no field for would be missing from the sheet: no
+  // sheet is written then.
+  for (const auto& name : unknownFields) Complain("the form has no field " + name + " for a value of " + fdfPath);
+  if (status != FillStatus::Filled) {
+    // A write failure names the sheet already.
+    Complain(status == FillStatus::WriteFailed ? problem : "cannot write " + sheet.string() + ": " + problem);
     return kExitFileFailure;
   }
-  // A value the form has no field for would be missing from the sheet.
-  for (const auto& name : unknownFields) Complain("the form has no field " + name + " for a value of " + fdfPath);
-  return unknownFields.empty() ? kExitOk : kExitFileFailure;
+  return kExitOk;
 }
 
 }  // namespace korvash::cli

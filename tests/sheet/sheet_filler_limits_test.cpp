@@ -200,11 +200,12 @@ TEST_F(Filler, FormThatIsNoRegularFileOrTooLargeIsRefused) {
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   fs::remove(form);
 
+  // A link at the form's name is not followed, however the data file is read.
   fs::create_symlink("/dev/zero", form);
   EXPECT_EQ(fill(), FillStatus::FormUnreadable);
   EXPECT_NE(error.find("link"), std::string::npos) << error;
   EXPECT_EQ(FillSheet(fdf(), sheet(), error, nullptr, PathKind::UserChosen), FillStatus::FormUnreadable);
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_NE(error.find("link"), std::string::npos) << error;
   fs::remove(form);
 
   // A sparse file: its size alone is refused, nothing of it is read.
