@@ -6,7 +6,9 @@
 // what it fills must be a PDF document.
 //
 // The seeds are the form the build draws (scripts/fuzz adds it; it is too
-// large to commit) and small forms derived from it.
+// large to commit), small forms derived from it, and a form whose page tree
+// is 22,000 levels deep (fuzz/make_deep_page_tree.py), which crashed qpdf's
+// recursive page walk before the filler checked the tree.
 
 #include <cstddef>
 #include <cstdint>
