@@ -110,6 +110,23 @@ TEST_F(Desktop, WithoutAFormDataViewerThePdfViewerShowsTheFilledSheet) {
   EXPECT_NE(test::PdfText(sheet()).find("TQ67 425L"), std::string::npos);
 }
 
+// The quote the program has just written is filled from its bytes: another
+// copy of the program may have replaced KORVASH.fdf on disk since.
+TEST_F(Desktop, TheSheetIsFilledFromTheQuoteInMemory) {
+  quote();  // on disk: the Northfield job
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  const std::string written = test::readFile(test::SheetFixture("quote_metric_unicode.fdf"));
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, {}, written), 32);
+  QPDF filled;
+  filled.processFile(sheet().c_str());
+  std::string name;
+  for (auto& field : filled.getRoot().getKey("/AcroForm").getKey("/Fields").aitems())
+    if (field.getKey("/T").getUTF8Value() == "txtCustName") name = field.getKey("/V").getUTF8Value();
+  EXPECT_EQ(name, "\u0141\u00f3d\u017a Ch\u0142odnie");
+  // Bytes that are no form data file fail as the file would.
+  EXPECT_EQ(OpenDocumentOnDesktop(fdf(), desktop, {}, "garbage"), kOpenBadFormat);
+}
+
 // The program's own quote: its pages join the filled sheet before the viewer
 // starts; a form data viewer fills the form itself and no page is added.
 TEST_F(Desktop, ProgramPagesJoinTheFilledSheetBeforeTheViewerStarts) {
