@@ -225,6 +225,15 @@ bool PlainNameChar(char c) {
          c == '-' || c == '+';
 }
 
+// A shell's option that makes its next argument a command line: -c, alone or
+// among other letters (-lc, -ec).
+bool CommandOption(const std::string& word) {
+  if (word.size() < 2 || word[0] != '-' || word.find('c') == std::string::npos) return false;
+  for (size_t i = 1; i < word.size(); ++i)
+    if (!((word[i] >= 'a' && word[i] <= 'z') || (word[i] >= 'A' && word[i] <= 'Z'))) return false;
+  return true;
+}
+
 }  // namespace
 
 bool ShellSafePath(const std::string& path) {
@@ -335,7 +344,7 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
   // A field code that is a whole argument hands the viewer the file as one
   // argument, which no shell reads. One that stands inside a longer argument
   // (sh -c "viewer \"%f\"", sh -c "viewer '%f'", sh -c "viewer "%f) or right
-  // after -c lands in text that the entry may hand to a shell, and no quoting
+  // after -c (-lc, -ec) lands in text that the entry may hand to a shell, and no quoting
   // of ours is right inside every quoting of the entry's own. There the file
   // goes in by a path that holds no character a shell acts on: the file
   // itself when its path is such, else a link to it.
@@ -348,7 +357,7 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
         continue;
       }
       if (!isFileCode(text, i)) continue;
-      const bool whole = text.size() == 2 && !(w > 0 && words[w - 1].text == "-c");
+      const bool whole = text.size() == 2 && !(w > 0 && CommandOption(words[w - 1].text));
       if (!whole) embedded = true;
     }
   }
@@ -364,7 +373,7 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
   bool fileGiven = false;
   for (size_t w = 0; w < words.size(); ++w) {
     const Word& word = words[w];
-    const bool whole = word.text.size() == 2 && isFileCode(word.text, 0) && !(w > 0 && words[w - 1].text == "-c");
+    const bool whole = word.text.size() == 2 && isFileCode(word.text, 0) && !(w > 0 && CommandOption(words[w - 1].text));
     std::string arg;
     bool onlyCodes = true;
     for (size_t i = 0; i < word.text.size(); ++i) {

@@ -78,7 +78,7 @@ std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const 
 // Splits an Exec value (as stored, before its string escapes are resolved)
 // into arguments and puts the file in for %f, %F, %u and %U. A field code
 // that is a whole argument gets the file as it is: no shell reads it. A field
-// code inside a longer argument (or right after "-c") may land in a shell
+// code inside a longer argument (or right after -c, -lc, ...) may land in a shell
 // command line (sh -c "viewer \"%f\""); no text is ever built around the
 // file's name there: a path for which ShellSafePath holds goes in as it is,
 // any other is replaced by safePath's link, and without one the result is

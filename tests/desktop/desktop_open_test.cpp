@@ -285,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"SpaceEscape", "view\\s--x %f", {"view", "--x", "/j/K S.pdf"}},
                       ExecCase{"ShellCommandGetsTheLink", "sh -c \"viewer %f\"", {"sh", "-c", "viewer /safe/K_S.pdf"}},
                       ExecCase{"ShellCommandAlone", "sh -c %f", {"sh", "-c", "/safe/K_S.pdf"}},
+                      ExecCase{"LoginShellCommandAlone", "bash -lc %f", {"bash", "-lc", "/safe/K_S.pdf"}},
+                      ExecCase{"OptionBeforeTheFile", "view -v %f", {"view", "-v", "/j/K S.pdf"}},
                       ExecCase{"QuotedCodeBesideAPlainOne", "run \"x %f\" %f", {"run", "x /safe/K_S.pdf", "/j/K S.pdf"}},
                       ExecCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
