@@ -298,13 +298,13 @@ FillStatus FillSheetFromData(const FdfDocument& data, const std::string& formBes
   // its name: whoever may write the data file's folder could otherwise have
   // any PDF the user can read (another's private document) filled into a
   // sheet. The program's own form stands in for a link, and the user is told.
+  // A data file of an older installation may lie where its form does not:
+  // the program's own form then too.
   std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(formPath, ec)) && !fallbackForm.empty()) {
+  if (!fallbackForm.empty() && fs::is_symlink(fs::symlink_status(formPath, ec))) {
     if (notice) *notice = "the form " + formPath + " is a link, which is not followed: the program's own form is used";
     formPath = fallbackForm;
-  }
-  // A data file of an older installation may lie where its form does not.
-  else if (Missing(formPath) && !fallbackForm.empty()) {
+  } else if (!fallbackForm.empty() && Missing(formPath)) {
     formPath = fallbackForm;
   }
   if (Missing(formPath)) {
