@@ -8,6 +8,7 @@
 #include "cli/console_services.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/catalogue/tube_catalogue.h"
+#include "core/engine/quote.h"
 #include "core/engine/selection_run.h"
 #include "core/files/fdf_writer.h"
 #include "core/files/locations.h"
@@ -16,6 +17,7 @@
 #include "core/files/whole_file.h"
 #include "core/front/job_start.h"
 #include "sheet/analysis_page.h"
+#include "sheet/fdf_reader.h"
 #include "sheet/sheet_filler.h"
 
 namespace korvash::cli {
@@ -26,29 +28,44 @@ namespace fs = std::filesystem;
 // The form beside the data file, as the data file names it, and the sheet
 // filled from both, so the quote can be read without a viewer that imports
 // form data. The form comes from where the build or the installation keeps it.
-// The sheet of the program's own run gets the speed analysis as its third
-// page, added in the same pass.
-bool writeSheet(const fs::path& folder, const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
+// The sheet is filled from the bytes of the quote this run wrote, held in
+// memory: another run quoting into the same folder at the same time may have
+// replaced KORVASH.fdf since, and every page of the sheet must come from this
+// job. The sheet of the program's own run gets the speed analysis as its
+// third page, added in the same pass.
+bool writeSheet(const fs::path& folder, const std::string& quoteBytes, const SpeedAnalysis& analysis,
+                const LocaleMarkers& markers) {
   std::string problem;
-  if (!RefreshFormCopy(FormSourceFolder(GatherPlaceFacts(ExecutableFolder())), folder.string(), problem)) {
+  const std::string formSource = FormSourceFolder(GatherPlaceFacts(ExecutableFolder()));
+  if (!RefreshFormCopy(formSource, folder.string(), problem)) {
     Complain(problem);
     return false;
   }
-  std::vector<std::string> unknownFields;
   const fs::path sheet = folder / kFilledSheetName;
+  FdfDocument quote;
+  if (!ReadFdfBytes(quoteBytes, (folder / kQuoteFileName).string(), quote, problem)) {
+    Complain("cannot write " + ShowPath(sheet.string()) + ": " + problem);
+    return false;
+  }
+  std::vector<std::string> unknownFields;
   const SheetPageAdder addAnalysis = [&](QPDF& pdf, std::string& error) {
     if (AddAnalysisPage(pdf, analysis, markers, error)) return true;
     error = "cannot add the speed analysis: " + error;
     return false;
   };
-  if (FillSheet((folder / kQuoteFileName).string(), sheet.string(), problem, &unknownFields, PathKind::ProgramName,
-                PathKind::ProgramName, {}, addAnalysis) != FillStatus::Filled) {
-    Complain("cannot write " + sheet.string() + ": " + problem);
+  // The form as the installation keeps it: the copy just put beside the
+  // quote holds the same bytes.
+  const std::string form = (fs::path(formSource) / kFormFileName).string();
+  const FillStatus status =
+      FillSheetFromData(quote, form, sheet.string(), problem, &unknownFields, PathKind::ProgramName, form, addAnalysis);
+  // A value the form has no field for would be missing from the sheet.
+  for (const auto& name : unknownFields) Complain("the form has no field " + QuoteLine(name) + " for a value of the quote");
+  if (status != FillStatus::Filled) {
+    // A write failure names the sheet already.
+    Complain(status == FillStatus::WriteFailed ? problem : "cannot write " + ShowPath(sheet.string()) + ": " + problem);
     return false;
   }
-  // A value the form has no field for would be missing from the sheet.
-  for (const auto& name : unknownFields) Complain("the form has no field " + name + " for a value of the quote");
-  return unknownFields.empty();
+  return true;
 }
 
 }  // namespace
@@ -79,13 +96,21 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   // them apply as they would on the desktop.
   const HiddenCodeTexts texts = PrepareOpenedJob(session, state);
   const bool runs = session.MotorDataDone && session.DSDataDone && RunInputsUsable(session);
+  // The print instruction is for a sheet on disk: it is shown here, once the
+  // sheet has been written, not by the run.
+  state.PrintHintShown = true;
   SelectDriveshaft(session, state, services, texts.po, texts.phone);
   std::fflush(stdout);
   if (!runs) return kExitFileFailure;
   if (session.TubeIndex == kNoTube || session.SeriesCode == kNoSeries) return kExitLimit;
   if (services.documentsOffered() == 0) return kExitFileFailure;  // the writer has said why
-  return writeSheet(outputFolder, AnalyseSpeeds(session, state, {}), services.localeMarkers()) ? kExitOk
-                                                                                              : kExitFileFailure;
+  // The records the writer wrote from give the same bytes again (the date
+  // included: the console services read it once).
+  const std::string quoteBytes = FDFText(session, state, services);
+  if (!writeSheet(outputFolder, quoteBytes, AnalyseSpeeds(session, state, {}), services.localeMarkers()))
+    return kExitFileFailure;
+  services.showMessage(kPrintHint, Buttons::Ok, Icon::None);
+  return kExitOk;
 }
 
 }  // namespace korvash::cli

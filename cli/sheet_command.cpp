@@ -52,18 +52,24 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath) {
   // followed); the default sheet name is the program's own (a link there is
   // replaced).
   const PathKind sheetKind = outputPath.empty() ? PathKind::ProgramName : PathKind::UserChosen;
-  if (FillSheet(fdfPath, sheet.string(), problem, &unknownFields, PathKind::UserChosen, sheetKind, programForm) !=
-      FillStatus::Filled) {
-    // The filler's reason names the file it could not read or write; one
-    // that names none is told with the sheet's name.
-    Complain(problem.rfind("cannot ", 0) == 0 ? problem : "cannot write " + ShowPath(sheet.string()) + ": " + problem);
-    return kExitFileFailure;
-  }
-  // A value the form has no field for would be missing from the sheet.
+  std::string notice;
+  const FillStatus status = FillSheet(fdfPath, sheet.string(), problem, &unknownFields, PathKind::UserChosen,
+                                      sheetKind, programForm, {}, &notice);
+  if (!notice.empty()) Complain(notice);
+  // A value the form has no field for would be missing from the sheet: no
+  // sheet is written then.
   for (const auto& name : unknownFields) {
     Complain("the form has no field " + QuoteLine(name) + " for a value of " + ShowPath(fdfPath));
   }
-  return unknownFields.empty() ? kExitOk : kExitFileFailure;
+  if (status != FillStatus::Filled) {
+    // The filler's reason names the file it could not read or write; one
+    // that names none is told with the sheet's name.
+    Complain(status == FillStatus::WriteFailed || problem.rfind("cannot ", 0) == 0
+                 ? problem
+                 : "cannot write " + ShowPath(sheet.string()) + ": " + problem);
+    return kExitFileFailure;
+  }
+  return kExitOk;
 }
 
 }  // namespace korvash::cli

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <mutex>
 #include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "core/files/whole_file.h"
 #include "core/job/services.h"
 #include "desktop/qt_text.h"
+#include "sheet/fdf_reader.h"
 #include "sheet/sheet_filler.h"
 
 extern char** environ;
@@ -186,7 +189,9 @@ std::optional<std::string> RunAndRead(std::vector<std::string> argv) {
 }
 
 int Start(DesktopSystem& system, const std::string& desktopEntry, const std::string& file) {
-  return system.startDetached(LaunchArguments(desktopEntry, file)) ? kOpenStarted : kOpenLaunchFailed;
+  // No argument vector: the file could not be handed over safely.
+  const auto argv = LaunchArguments(desktopEntry, file);
+  return !argv.empty() && system.startDetached(argv) ? kOpenStarted : kOpenLaunchFailed;
 }
 
 std::string MimeTypeOf(const fs::path& path) {
@@ -203,6 +208,7 @@ int FillFailureCode(FillStatus status) {
     case FillStatus::WriteFailed: return kOpenAccessDenied;
     case FillStatus::DataFileUnreadable:
     case FillStatus::FormUnreadable:
+    case FillStatus::FieldsUnknown:
     case FillStatus::Filled: break;
   }
   return kOpenBadFormat;
@@ -210,15 +216,101 @@ int FillFailureCode(FillStatus status) {
 
 }  // namespace
 
-std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file) {
+namespace {
+
+// ASCII letters and digits and the few marks no shell acts on anywhere in a
+// word; the locale plays no part.
+bool PlainNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-' || c == '+';
+}
+
+// A shell's option that makes its next argument a command line: -c, alone or
+// among other letters (-lc, -ec).
+bool CommandOption(const std::string& word) {
+  if (word.size() < 2 || word[0] != '-' || word.find('c') == std::string::npos) return false;
+  for (size_t i = 1; i < word.size(); ++i)
+    if (!((word[i] >= 'a' && word[i] <= 'z') || (word[i] >= 'A' && word[i] <= 'Z'))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ShellSafePath(const std::string& path) {
+  if (path.empty()) return false;
+  for (const char c : path)
+    if (c != '/' && !PlainNameChar(c)) return false;
+  return true;
+}
+
+namespace {
+
+// The program's own folder of links, made at the first need and removed with
+// everything in it when the program ends. mkdtemp makes it 0700, so no other
+// user can put or change a link in it.
+class PrivateLinkFolder {
+ public:
+  ~PrivateLinkFolder() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);  // the links, never what they lead to
+  }
+
+  std::string linkTo(const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder_.empty() && !create()) return {};
+    std::error_code ec;
+    const fs::path target = fs::absolute(file, ec);
+    if (ec) return {};
+    // The file's own name where it is safe, each other character as "_":
+    // the viewer shows the name in its title.
+    std::string name = target.filename().string();
+    for (char& c : name)
+      if (!PlainNameChar(c)) c = '_';
+    if (name.empty() || name.front() == '.') name = "document" + name;
+    const fs::path link = folder_ / name;
+    const fs::path fresh = folder_ / (".new-" + name);
+    // The link is made aside and renamed over an older one of the same name.
+    fs::remove(fresh, ec);
+    if (symlink(target.c_str(), fresh.c_str()) != 0) return {};
+    if (std::rename(fresh.c_str(), link.c_str()) != 0) {
+      fs::remove(fresh, ec);
+      return {};
+    }
+    return link.string();
+  }
+
+ private:
+  bool create() {
+    // The folder's own path must be as plain as the links in it.
+    std::string base = Env("TMPDIR");
+    std::error_code ec;
+    if (base.empty() || base.front() != '/' || !ShellSafePath(base) || !fs::is_directory(base, ec)) base = "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string pattern = base + "/korvash-XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    folder_ = pattern;
+    return true;
+  }
+
+  std::mutex mutex_;
+  fs::path folder_;
+};
+
+}  // namespace
+
+std::string PrivateShellSafeLink(const std::string& file) {
+  static PrivateLinkFolder folder;
+  return folder.linkTo(file);
+}
+
+std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file, const SafePathMaker& safePath) {
   const std::string line = UnescapeValue(exec);
-  // Each character of a word remembers whether it stood inside quotes: a
-  // field code there lands inside an argument that the entry hands to a
-  // program of its own choosing, as often as not a shell ("sh -c \"viewer
-  // %f\""), so the file goes in quoted for a shell there.
+  // Words as the desktop entry's quoting groups them; a quoted word may be
+  // empty and still an argument.
   struct Word {
     std::string text;
-    std::vector<bool> inQuotes;
     bool quoted = false;
   };
   std::vector<Word> words;
@@ -241,16 +333,47 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
     }
     if (inQuotes && c == '\\' && i + 1 < line.size() && std::strchr("\"`$\\", line[i + 1]) && line[i + 1] != '\0') {
       word.text.push_back(line[++i]);
-      word.inQuotes.push_back(true);
       continue;
     }
     word.text.push_back(c);
-    word.inQuotes.push_back(inQuotes);
+  }
+
+  auto isFileCode = [](const std::string& text, size_t i) {
+    return text[i] == '%' && i + 1 < text.size() && std::strchr("fFuU", text[i + 1]) && text[i + 1] != '\0';
+  };
+  // A field code that is a whole argument hands the viewer the file as one
+  // argument, which no shell reads. One that stands inside a longer argument
+  // (sh -c "viewer \"%f\"", sh -c "viewer '%f'", sh -c "viewer "%f) or right
+  // after -c (-lc, -ec) lands in text that the entry may hand to a shell, and no quoting
+  // of ours is right inside every quoting of the entry's own. There the file
+  // goes in by a path that holds no character a shell acts on: the file
+  // itself when its path is such, else a link to it.
+  bool embedded = false;
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string& text = words[w].text;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+        ++i;
+        continue;
+      }
+      if (!isFileCode(text, i)) continue;
+      const bool whole = text.size() == 2 && !(w > 0 && CommandOption(words[w - 1].text));
+      if (!whole) embedded = true;
+    }
+  }
+  std::string shellFile = file;
+  if (embedded && !ShellSafePath(file)) {
+    shellFile = safePath ? safePath(file) : std::string();
+    // No plain path to hand over: nothing is started rather than a shell
+    // command built around the name.
+    if (!ShellSafePath(shellFile)) return {};
   }
 
   std::vector<std::string> argv;
   bool fileGiven = false;
-  for (const auto& word : words) {
+  for (size_t w = 0; w < words.size(); ++w) {
+    const Word& word = words[w];
+    const bool whole = word.text.size() == 2 && isFileCode(word.text, 0) && !(w > 0 && CommandOption(words[w - 1].text));
     std::string arg;
     bool onlyCodes = true;
     for (size_t i = 0; i < word.text.size(); ++i) {
@@ -259,10 +382,9 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
         onlyCodes = false;
         continue;
       }
-      const bool quotedCode = word.inQuotes[i];
       const char code = word.text[++i];
       if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        arg += quotedCode ? ShellQuoted(file) : file;
+        arg += whole ? file : shellFile;
         fileGiven = true;
         onlyCodes = false;
       } else if (code == '%') {
@@ -277,24 +399,21 @@ std::vector<std::string> ExecArguments(const std::string& exec, const std::strin
   return argv;
 }
 
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted.push_back(c);
-  }
-  return quoted + "'";
-}
-
-std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file) {
+std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file,
+                                         const SafePathMaker& safePath) {
   // An entry id never holds a folder; anything else is not looked up.
   if (desktopEntry.find('/') == std::string::npos && !desktopEntry.empty()) {
     if (const auto entry = FindDesktopEntry(desktopEntry)) {
-      auto argv = ExecArguments(ExecLine(*entry), file);
-      if (!argv.empty()) return argv;
+      const std::string exec = ExecLine(*entry);
+      if (!exec.empty()) return ExecArguments(exec, file, safePath);
     }
   }
-  return {"xdg-open", file};
+  // xdg-open (like gio open) puts the file into the Exec line of the entry it
+  // finds as shell text of its own, so it gets a plain path too.
+  if (ShellSafePath(file)) return {"xdg-open", file};
+  const std::string plain = safePath ? safePath(file) : std::string();
+  if (!ShellSafePath(plain)) return {};
+  return {"xdg-open", plain};
 }
 
 std::string XdgDesktopSystem::defaultApplication(const std::string& mimeType) {
@@ -317,12 +436,13 @@ bool XdgDesktopSystem::startDetached(const std::vector<std::string>& argv) {
   return process.startDetached();
 }
 
-int OpenDocumentOnDesktop(const std::string& path, const SheetPageAdder& addPages) {
+int OpenDocumentOnDesktop(const std::string& path, const SheetPageAdder& addPages, const std::string& formData) {
   XdgDesktopSystem system;
-  return OpenDocumentOnDesktop(path, system, addPages);
+  return OpenDocumentOnDesktop(path, system, addPages, formData);
 }
 
-int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, const SheetPageAdder& addPages) {
+int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, const SheetPageAdder& addPages,
+                          const std::string& formData) {
   // An absolute path: a folder whose name starts with a dash never reaches
   // the viewer as an option.
   std::error_code absoluteError;
@@ -342,8 +462,19 @@ int OpenDocumentOnDesktop(const std::string& givenPath, DesktopSystem& system, c
     if (!formDataViewer.empty()) return Start(system, formDataViewer, path);
     target = folder / kFilledSheetName;
     std::string error;
-    const FillStatus status = FillSheet(path, target.string(), error, nullptr, PathKind::ProgramName,
-                                        PathKind::ProgramName, {}, addPages);
+    FillStatus status = FillStatus::DataFileUnreadable;
+    if (formData.empty()) {
+      status = FillSheet(path, target.string(), error, nullptr, PathKind::ProgramName, PathKind::ProgramName, {},
+                         addPages);
+    } else {
+      FdfDocument data;
+      if (ReadFdfBytes(formData, path, data, error)) {
+        const std::string form = FormBesideData(path, data);
+        status = form.empty() ? FillStatus::DataFileUnreadable
+                              : FillSheetFromData(data, form, target.string(), error, nullptr,
+                                                  PathKind::ProgramName, {}, addPages);
+      }
+    }
     if (status != FillStatus::Filled) return FillFailureCode(status);
   }
   const std::string targetType = MimeTypeOf(target);

@@ -45,23 +45,45 @@ class XdgDesktopSystem : public DesktopSystem {
 // addPages, when given, adds the program's own pages to the sheet the filler
 // makes (not to a form data file handed to a viewer of its own), in the
 // filler's pass: the program adds its speed analysis page there.
-int OpenDocumentOnDesktop(const std::string& path, const SheetPageAdder& addPages = {});
-int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetPageAdder& addPages = {});
+// formData, when not empty, is the form data file at path as the program
+// wrote it: the sheet is filled from these bytes rather than from the file
+// read back, which another copy of the program may have replaced since.
+int OpenDocumentOnDesktop(const std::string& path, const SheetPageAdder& addPages = {},
+                          const std::string& formData = {});
+int OpenDocumentOnDesktop(const std::string& path, DesktopSystem& system, const SheetPageAdder& addPages = {},
+                          const std::string& formData = {});
+
+// Gives a path to the same file that holds no space and no character a
+// shell acts on (a link), or empty when it cannot.
+using SafePathMaker = std::function<std::string(const std::string& file)>;
+
+// Whether every character of path is an ASCII letter or digit or one of
+// "/._-+": text a shell reads as it stands, in quotes or out of them.
+bool ShellSafePath(const std::string& path);
+
+// A link to file in a folder of the program's own (mode 0700, made in
+// $TMPDIR when that path is plain, else in /tmp), named after the file with
+// every other character as "_"; the folder and its links are removed when
+// the program ends. Empty when the link cannot be made.
+std::string PrivateShellSafeLink(const std::string& file);
 
 // The argument vector that starts the application of a desktop entry on one
 // file: its Exec line with the file put in for the field codes (or appended
 // when the line has none). Falls back to xdg-open when the entry cannot be
 // found or has no Exec line. Entries are looked up in the XDG data folders.
-std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file);
+// Empty when the file cannot be handed over safely (see ExecArguments).
+std::vector<std::string> LaunchArguments(const std::string& desktopEntry, const std::string& file,
+                                         const SafePathMaker& safePath = PrivateShellSafeLink);
 
 // Splits an Exec value (as stored, before its string escapes are resolved)
 // into arguments and puts the file in for %f, %F, %u and %U. A field code
-// inside a quoted argument gets the file quoted for a shell, as the desktop
-// libraries do, since such an argument is most often a shell command line
-// ("sh -c \"viewer %f\""): no character of a folder name is ever run.
-std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file);
-
-// The text in single quotes for a POSIX shell, each ' written as '\''.
-std::string ShellQuoted(const std::string& text);
+// that is a whole argument gets the file as it is: no shell reads it. A field
+// code inside a longer argument (or right after -c, -lc, ...) may land in a shell
+// command line (sh -c "viewer \"%f\""); no text is ever built around the
+// file's name there: a path for which ShellSafePath holds goes in as it is,
+// any other is replaced by safePath's link, and without one the result is
+// empty (nothing is started).
+std::vector<std::string> ExecArguments(const std::string& exec, const std::string& file,
+                                       const SafePathMaker& safePath = PrivateShellSafeLink);
 
 }  // namespace korvash

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/analysis/speed_analysis.h"
+#include "core/files/fdf_writer.h"
 #include "core/files/locations.h"
+#include "core/files/whole_file.h"
 #include "core/front/program_arguments.h"
 #include "desktop/main_window.h"
 #include "desktop/qt_look.h"
@@ -35,11 +38,24 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  QApplication app(argc, argv);
-  // The toolkit has taken its own options off; what is left is ours.
-  const korvash::DesktopArguments arguments = korvash::ParseDesktopArguments(argumentsOf(argc, argv));
+  // The toolkit reads only the arguments before "--" (its own options, such
+  // as -platform, go there); from "--" on every argument is a file name and
+  // reaches the program's rules untouched.
+  const std::vector<std::string> given = argumentsOf(argc, argv);
+  const size_t toolkitCount = korvash::ToolkitArgumentCount(given);
+  int toolkitArgc = argc > 0 ? static_cast<int>(1 + toolkitCount) : 0;
+  std::vector<char*> toolkitArgv(argv, argv + toolkitArgc);
+  toolkitArgv.push_back(nullptr);
+  QApplication app(toolkitArgc, toolkitArgv.data());
+  // The toolkit has taken its own options off its part; what is left of it,
+  // and the rest, is ours.
+  std::vector<std::string> ours = argumentsOf(toolkitArgc, toolkitArgv.data());
+  ours.insert(ours.end(), given.begin() + static_cast<std::ptrdiff_t>(toolkitCount), given.end());
+  const korvash::DesktopArguments arguments = korvash::ParseDesktopArguments(ours);
   if (arguments.action == Action::Usage) {
-    std::fprintf(stderr, "korvash: %s\n%s", arguments.problem.c_str(), korvash::kDesktopUsage);
+    // The problem quotes the argument, which may hold any byte.
+    std::fprintf(stderr, "korvash: %s\n%s", korvash::EscapeText(arguments.problem, std::string::npos).c_str(),
+                 korvash::kDesktopUsage);
     return 2;
   }
 
@@ -65,6 +81,8 @@ int main(int argc, char** argv) {
   korvash::frmFrontGUI window(session, state, services);
   // The sheet of the program's own quote gets the speed analysis of the run
   // as a third page; should that fail, the two pages of the quote still open.
+  // The sheet is filled from the quote as this run wrote it.
+  services.setQuoteData([&] { return korvash::FDFText(session, state, services); });
   services.setSheetPageAdder([&](QPDF& sheet, std::string&) {
     std::string ignored;
     korvash::AddAnalysisPage(sheet, korvash::AnalyseSpeeds(session, state, window.analysisSettings()),

@@ -87,6 +87,8 @@ std::string QtServices::todayText() const { return SystemShortDate(); }
 
 LocaleMarkers QtServices::localeMarkers() const { return SystemLocaleMarkers(); }
 
-int QtServices::openDocument(const std::string& path) { return OpenDocumentOnDesktop(path, addPages_); }
+int QtServices::openDocument(const std::string& path) {
+  return OpenDocumentOnDesktop(path, addPages_, quoteData_ ? quoteData_() : std::string());
+}
 
 }  // namespace korvash

@@ -34,10 +34,15 @@ class QtServices : public Services {
   // Adds pages to the selection sheet the program fills for its own quote,
   // in the filler's pass (the speed analysis page goes in there).
   void setSheetPageAdder(SheetPageAdder addPages) { addPages_ = std::move(addPages); }
+  // The bytes of the quote just written, which the sheet is filled from
+  // (rather than the file read back, which another copy of the program may
+  // have replaced since).
+  void setQuoteData(std::function<std::string()> quoteData) { quoteData_ = std::move(quoteData); }
 
  private:
   std::string folder_;
   SheetPageAdder addPages_;
+  std::function<std::string()> quoteData_;
 };
 
 }  // namespace korvash

@@ -2,11 +2,13 @@
 // own, one an older installation left, or one damaged, cut or replaced while
 // it was read. Any bytes up to the reader's 50 MB as the form, filled from a
 // real quote: the filler must not crash or hang (however deep, shared or
-// looping the form's field tree), must say why when it refuses the form, and
-// what it fills must be a PDF document.
+// looping the form's field tree or page tree), must say why when it refuses
+// the form, and what it fills must be a PDF document.
 //
 // The seeds are the form the build draws (scripts/fuzz adds it; it is too
-// large to commit) and small forms derived from it.
+// large to commit), small forms derived from it, and a form whose page tree
+// is 22,000 levels deep (fuzz/make_deep_page_tree.py), which crashed qpdf's
+// recursive page walk before the filler checked the tree.
 
 #include <cstddef>
 #include <cstdint>

@@ -76,7 +76,9 @@ bool ReadFdfBytes(const std::string& bytes, const std::string& name, FdfDocument
     return true;
   } catch (const std::exception& e) {
     document = {};
-    error = name + ": " + e.what();
+    // The PDF library's reason names the file already.
+    const std::string reason = e.what();
+    error = reason.rfind(name, 0) == 0 ? reason : name + ": " + reason;
     return false;
   }
 }

@@ -16,6 +16,7 @@
 #include "core/files/whole_file.h"
 #include "sheet/fdf_reader.h"
 #include "sheet/field_tree.h"
+#include "sheet/page_tree.h"
 #include "sheet/pdf_number.h"
 #include "sheet/sheet_appearance.h"
 #include "sheet/sheet_font.h"
@@ -173,8 +174,10 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
   try {
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile(formName.c_str(), formBytes.data(), formBytes.size());
+    // Before anything of qpdf's walks the pages (the form helper, the
+    // writer, an added page).
     std::string treeError;
-    if (!ReadFormFields(pdf, formFields, treeError)) {
+    if (!CheckPageTree(pdf, treeError) || !ReadFormFields(pdf, formFields, treeError)) {
       error = formName + ": " + treeError;
       return FillStatus::FormUnreadable;
     }
@@ -242,47 +245,29 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
   return FillStatus::Filled;
 }
 
-FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
-                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
-                     const std::string& fallbackForm, const SheetPageAdder& addPages) {
+// The step after the form is found: fill it from data and write the sheet.
+static FillStatus FillAndWrite(const FdfDocument& data, const std::string& formPath, const std::string& outputPdfPath,
+                               std::string& error, std::vector<std::string>* unknownFields, PathKind formKind,
+                               PathKind sheetKind, const SheetPageAdder& addPages) {
   if (unknownFields) unknownFields->clear();
-  if (Missing(fdfPath)) {
-    error = "form data file not found: " + fdfPath;
-    return FillStatus::DataFileMissing;
-  }
-  FdfDocument data;
-  if (!ReadFdfFile(fdfPath, data, error, dataKind)) return FillStatus::DataFileUnreadable;
-  if (data.form.empty()) {
-    error = fdfPath + ": the form data file names no form";
-    return FillStatus::DataFileUnreadable;
-  }
-  // The form is looked for next to the data file, by the bare name its /F
-  // gives: a path there (one written on Windows included) must not lead the
-  // filler to read anything outside the data file's folder.
-  const size_t lastSeparator = data.form.find_last_of("/\\:");
-  const std::string formName = lastSeparator == std::string::npos ? data.form : data.form.substr(lastSeparator + 1);
-  if (formName.empty() || formName == "." || formName == "..") {
-    error = fdfPath + ": the form data file names no form";
-    return FillStatus::DataFileUnreadable;
-  }
-  fs::path formPath = fs::path(fdfPath).parent_path() / formName;
-  // A data file of an older installation may lie where its form does not.
-  if (Missing(formPath.string()) && !fallbackForm.empty()) formPath = fallbackForm;
-  if (Missing(formPath.string())) {
-    error = "form not found: " + formPath.string();
-    return FillStatus::FormMissing;
-  }
   // Read once, then parsed from memory: a form replaced or cut while it is
   // read cannot keep qpdf's recovery going over a changing file.
   std::string formBytes;
-  if (!ReadWholeFile(formPath.string(), kFormFileLimit, dataKind, formBytes, error)) {
-    error = "cannot read " + formPath.string() + ": " + error;
+  if (!ReadWholeFile(formPath, kFormFileLimit, formKind, formBytes, error)) {
+    error = "cannot read " + formPath + ": " + error;
     return FillStatus::FormUnreadable;
   }
-
   std::string sheetBytes;
-  const FillStatus filled = FillForm(data, formBytes, formPath.string(), sheetBytes, error, unknownFields, addPages);
+  const FillStatus filled = FillForm(data, formBytes, formPath, sheetBytes, error, unknownFields, addPages);
   if (filled != FillStatus::Filled) return filled;
+  // A caller that asks for the values the form has no field for takes them
+  // as a failed fill: no sheet is written that would lack them (or that
+  // shows a form other than the one the values were meant for).
+  if (unknownFields && !unknownFields->empty()) {
+    error = "the form " + formPath + " has no field for " + std::to_string(unknownFields->size()) +
+            (unknownFields->size() == 1 ? " value" : " values") + " of the form data";
+    return FillStatus::FieldsUnknown;
+  }
   // The whole sheet is handed to the whole-file writer: a viewer that has the
   // previous sheet open, or a failure halfway, never sees a half-written
   // file, and a link planted at the sheet's name is replaced, not written
@@ -292,6 +277,69 @@ FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPat
     return FillStatus::WriteFailed;
   }
   return FillStatus::Filled;
+}
+
+FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
+                     std::vector<std::string>* unknownFields, PathKind dataKind, PathKind sheetKind,
+                     const std::string& fallbackForm, const SheetPageAdder& addPages, std::string* notice) {
+  if (unknownFields) unknownFields->clear();
+  if (notice) notice->clear();
+  if (Missing(fdfPath)) {
+    error = "form data file not found: " + fdfPath;
+    return FillStatus::DataFileMissing;
+  }
+  FdfDocument data;
+  if (!ReadFdfFile(fdfPath, data, error, dataKind)) return FillStatus::DataFileUnreadable;
+  const std::string form = FormBesideData(fdfPath, data);
+  if (form.empty()) {
+    error = fdfPath + ": the form data file names no form";
+    return FillStatus::DataFileUnreadable;
+  }
+  return FillSheetFromData(data, form, outputPdfPath, error, unknownFields, sheetKind,
+                           fallbackForm, addPages, notice);
+}
+
+std::string FormBesideData(const std::string& fdfPath, const FdfDocument& data) {
+  // The form is looked for next to the data file, by the bare name its /F
+  // gives: a path there (one written on Windows included) must not lead the
+  // filler to read anything outside the data file's folder.
+  const size_t lastSeparator = data.form.find_last_of("/\\:");
+  const std::string formName = lastSeparator == std::string::npos ? data.form : data.form.substr(lastSeparator + 1);
+  if (formName.empty() || formName == "." || formName == "..") return {};
+  return (fs::path(fdfPath).parent_path() / formName).string();
+}
+
+FillStatus FillSheetFromData(const FdfDocument& data, const std::string& formBeside, const std::string& outputPdfPath,
+                             std::string& error, std::vector<std::string>* unknownFields, PathKind sheetKind,
+                             const std::string& fallbackForm, const SheetPageAdder& addPages, std::string* notice) {
+  if (unknownFields) unknownFields->clear();
+  if (notice) notice->clear();
+  if (formBeside.empty()) {
+    error = "the form data file names no form";
+    return FillStatus::DataFileUnreadable;
+  }
+  std::string formPath = formBeside;
+  // The form named by the data file is opened without following a link at
+  // its name: whoever may write the data file's folder could otherwise have
+  // any PDF the user can read (another's private document) filled into a
+  // sheet. The program's own form stands in for a link, and the user is told.
+  // A data file of an older installation may lie where its form does not:
+  // the program's own form then too.
+  std::error_code ec;
+  if (!fallbackForm.empty() && fs::is_symlink(fs::symlink_status(formPath, ec))) {
+    if (notice) *notice = "the form " + formPath + " is a link, which is not followed: the program's own form is used";
+    formPath = fallbackForm;
+  } else if (!fallbackForm.empty() && Missing(formPath)) {
+    formPath = fallbackForm;
+  }
+  if (Missing(formPath)) {
+    error = "form not found: " + formPath;
+    return FillStatus::FormMissing;
+  }
+  // The program's own form is its installation's; the one beside the data
+  // file is read with a link at its name refused.
+  const PathKind formKind = formPath == fallbackForm ? PathKind::UserChosen : PathKind::ProgramName;
+  return FillAndWrite(data, formPath, outputPdfPath, error, unknownFields, formKind, sheetKind, addPages);
 }
 
 bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,

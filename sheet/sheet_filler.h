@@ -26,6 +26,7 @@ enum class FillStatus {
   FormMissing,         // the form it names is not beside it
   FormUnreadable,      // the form is not a PDF document, or its field tree is beyond any real form
   WriteFailed,         // the filled sheet could not be written
+  FieldsUnknown,       // values name fields the form lacks (only when the caller asks for them): no sheet
 };
 
 // Sets the page numbers of the first two pages ("Sheet 1 of 3", "2 OF 3") to
@@ -41,7 +42,8 @@ bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdf
 
 // Fills the form given as bytes (formName labels the messages) from data and
 // gives the filled sheet as bytes: the step of FillSheet between reading and
-// writing. Filled or FormUnreadable.
+// writing. Filled or FormUnreadable (also for a page tree beyond
+// sheet/page_tree.h's limits, checked before qpdf walks the pages).
 // addPages, when given, adds its pages in the same pass; when it fails the
 // sheet is not made (FormUnreadable with its reason).
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
@@ -49,13 +51,29 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
                     const SheetPageAdder& addPages = {});
 
 // The same, telling which step failed. dataKind says how the form data file
-// and the form beside it are read, sheetKind how the sheet is written: at the
-// program's own names a link is refused or replaced, never followed.
-// fallbackForm (when given) is the form used when the data file's folder has
-// none of the name it gives.
+// is read, sheetKind how the sheet is written: at the program's own names a
+// link is refused or replaced, never followed. The form beside the data file
+// is read without following a link at its name. fallbackForm (when given) is
+// the form used when the data file's folder has none of the name it gives, or
+// only a link of that name; notice (when given) then says so. When
+// unknownFields is given, a value that names no field of the form fails the
+// fill (FieldsUnknown) and no sheet is written. Only a filled sheet is
+// written; every other outcome leaves the output path as it was.
 FillStatus FillSheet(const std::string& fdfPath, const std::string& outputPdfPath, std::string& error,
                      std::vector<std::string>* unknownFields = nullptr, PathKind dataKind = PathKind::ProgramName,
                      PathKind sheetKind = PathKind::ProgramName, const std::string& fallbackForm = {},
-                     const SheetPageAdder& addPages = {});
+                     const SheetPageAdder& addPages = {}, std::string* notice = nullptr);
+
+// The form a form data file at fdfPath names: the bare file name of its /F in
+// the data file's folder. Empty when /F names no file.
+std::string FormBesideData(const std::string& fdfPath, const FdfDocument& data);
+
+// FillSheet from form data already in memory (a quote just written, so that
+// no other process's file can come between): formBeside is the form it
+// names (FormBesideData), the rest as FillSheet.
+FillStatus FillSheetFromData(const FdfDocument& data, const std::string& formBeside, const std::string& outputPdfPath,
+                             std::string& error, std::vector<std::string>* unknownFields = nullptr,
+                             PathKind sheetKind = PathKind::ProgramName, const std::string& fallbackForm = {},
+                             const SheetPageAdder& addPages = {}, std::string* notice = nullptr);
 
 }  // namespace korvash

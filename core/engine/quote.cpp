@@ -87,8 +87,7 @@ void IssueQuote(Session& session, SelectionState& state, Services& services) {
   // instruction stays due for the first quote that is.
   if (!WriteFDFFile(session, state, services)) return;
   if (!state.PrintHintShown) {
-    services.showMessage("Print out the Selection Sheet and Dimension Print and fax to Tervane Gear Company for a quote",
-                         Buttons::Ok, Icon::None);
+    services.showMessage(kPrintHint, Buttons::Ok, Icon::None);
     state.PrintHintShown = true;
   }
   LaunchQuote(services);

@@ -15,6 +15,10 @@ namespace korvash {
 // The notes list then counts as printed (NoteCount).
 void CompleteQuote(const Session& session, SelectionState& state);
 
+// The one-time print instruction shown once the first quote is written.
+inline constexpr const char* kPrintHint =
+    "Print out the Selection Sheet and Dimension Print and fax to Tervane Gear Company for a quote";
+
 void IssueQuote(Session& session, SelectionState& state, Services& services);
 
 }  // namespace korvash

@@ -31,6 +31,12 @@ DesktopArguments ParseDesktopArguments(const std::vector<std::string>& arguments
   return result;
 }
 
+size_t ToolkitArgumentCount(const std::vector<std::string>& arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i)
+    if (arguments[i] == "--") return i;
+  return arguments.size();
+}
+
 std::string VersionLine(const std::string& program) { return program + " " + build::kVersionText; }
 
 }  // namespace korvash

@@ -1,8 +1,10 @@
 #pragma once
 // The desktop program's command line: at most one session file, or --help or
-// --version. The options of the toolkit itself are taken off before these
-// rules see the arguments.
+// --version. The toolkit sees only the arguments before "--" and takes its
+// own options off them before these rules see the arguments; everything from
+// "--" on is the program's own.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ struct DesktopArguments {
 // begins with "-" before "--" is an unknown option; a second file is one too
 // many.
 DesktopArguments ParseDesktopArguments(const std::vector<std::string>& arguments);
+
+// How many of the arguments (after the program name) the toolkit may read:
+// those before the first "--". Every argument after "--" is a file name, so
+// the toolkit never sees one ("korvash -- -reverse" opens the file "-reverse").
+size_t ToolkitArgumentCount(const std::vector<std::string>& arguments);
 
 // "<program> <version>", the line --version prints.
 std::string VersionLine(const std::string& program);

@@ -1,10 +1,11 @@
 // Processes racing on the same files: two writers and a reader on one
 // session file; two korvash-cli quote runs into one quote folder (which is
 // their program folder) while a third process truncates and rewrites
-// KORVASH.fdf there and a reader checks the files it finds. Nothing may hang
-// (every child is bounded and killed when late), no reader may see a part of
-// a file, and a run that fails must say so with its exit code and a message.
-// Bounded to a few seconds.
+// KORVASH.fdf there and a reader checks the files it finds; two quote runs of
+// different jobs into one folder, whose sheet must be one job's on every
+// page. Nothing may hang (every child is bounded and killed when late), no
+// reader may see a part of a file, and a run that fails must say so with its
+// exit code and a message. Bounded to a few seconds.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -235,12 +237,10 @@ TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
     for (const auto& [pid, err] : {std::pair{first, err1}, std::pair{second, err2}}) {
       const int code = children.wait(pid);
       ASSERT_NE(code, -1) << "korvash-cli quote hung or died";
-      // Success, or a failure the run reports.
+      // The quote is filled from memory: what the cutter does to
+      // KORVASH.fdf cannot fail a run.
+      EXPECT_EQ(code, 0) << test::readFile(err);
       if (code == 0) anyQuoted = true;
-      if (code != 0) {
-        EXPECT_EQ(code, 1);
-        EXPECT_NE(test::readFile(err).find("korvash-cli: "), std::string::npos) << test::readFile(err);
-      }
     }
   }
   test::writeFile(stop, "");
@@ -257,6 +257,64 @@ TEST(FileRace, TwoQuotesIntoOneFolderWhileKorvashFdfIsCutAndRewritten) {
   for (const auto& entry : fs::directory_iterator(quote)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"KORVASH Selection Sheet.pdf", "KORVASH.fdf", "KORVASH.pdf"}));
+}
+
+// Runs a program to its end with its standard output into a file; its text.
+std::string outputOf(const std::vector<std::string>& args, const fs::path& outPath) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (out < 0 || null < 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(126);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return waitBounded(pid) == 0 ? test::readFile(outPath) : std::string();
+}
+
+// The value of a field of a filled sheet (of its first two pages).
+std::string fieldValue(const std::string& pdfPath, const std::string& name) {
+  QPDF pdf;
+  pdf.processFile(pdfPath.c_str());
+  for (auto& field : pdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems())
+    if (field.getKey("/T").getUTF8Value() == name) return field.getKey("/V").getUTF8Value();
+  return {};
+}
+
+// Two quotes of different jobs (motor speeds 1780 and 1180 rpm) into one
+// folder at once. Each run fills its sheet from the quote it wrote, held in
+// memory, so whichever sheet is left is one job's on every page: the motor
+// speed its first page shows is the one its speed analysis page (page 3)
+// names. Filled from KORVASH.fdf read back, about one sheet in seven mixed
+// the two jobs.
+TEST(FileRace, TwoQuotesOfDifferentJobsLeaveASheetOfOneJob) {
+  test::TempFolder folder;
+  const fs::path quote = folder.file("quote");
+  const std::string slow = test::readFile(fixture("cli_job.dsd"));
+  const size_t speedLine = slow.find("\r\n 1780\r\n");
+  ASSERT_NE(speedLine, std::string::npos);
+  std::string fast = slow;
+  fast.replace(speedLine, 9, "\r\n 1180\r\n");
+  test::writeFile(folder.file("a.dsd"), slow);
+  test::writeFile(folder.file("b.dsd"), fast);
+  const std::string sheet = (quote / "KORVASH Selection Sheet.pdf").string();
+  const std::regex analysed("Motor speed: (\\d+) rpm");
+  Children children;
+  int mixed = 0;
+  for (int round = 0; round < 8; ++round) {
+    const pid_t a = children.add(spawnCli({"quote", folder.file("a.dsd").string(), quote.string()}, folder.file("ea")));
+    const pid_t b = children.add(spawnCli({"quote", folder.file("b.dsd").string(), quote.string()}, folder.file("eb")));
+    ASSERT_EQ(children.wait(a), 0) << test::readFile(folder.file("ea"));
+    ASSERT_EQ(children.wait(b), 0) << test::readFile(folder.file("eb"));
+    const std::string third = outputOf({"pdftotext", "-f", "3", "-l", "3", sheet, "-"}, folder.file("p3"));
+    std::smatch speed;
+    ASSERT_TRUE(std::regex_search(third, speed, analysed)) << third;
+    if (fieldValue(sheet, "MotorSpeed") != speed[1].str()) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "sheets whose first and third pages are of different jobs";
 }
 
 }  // namespace

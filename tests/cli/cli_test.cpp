@@ -22,6 +22,7 @@
 #include "core/engine/selection_run.h"
 #include "core/files/session_file.h"
 #include "core/front/job_start.h"
+#include "sheet/sheet_filler.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
 
@@ -548,6 +549,66 @@ TEST(CliSheet, FailuresExitWith1AndAMessage) {
     EXPECT_EQ(r.err.find("elsewhere"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(folder.file("out.pdf")));
+}
+
+// The form data file's folder may be writable by others: a link there at the
+// form's name (to a private PDF of the user's) is not followed. The program's
+// own form is used instead, with a message; the private PDF's text never
+// reaches a sheet.
+TEST(CliSheet, ALinkAtTheFormsNameIsNotFollowed) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("team"));
+  fs::create_directory(folder.file("private"));
+  test::writeFile(folder.file("private/report.pdf"),
+                  "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R/Secret (PRIVATE-REPORT-TEXT)>>endobj\n"
+                  "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                  "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n");
+  fs::permissions(folder.file("private/report.pdf"), fs::perms::owner_read | fs::perms::owner_write);
+  std::string fdf = test::readFile(fixture("sheet/quote_inch.fdf"));
+  fdf.replace(fdf.find("/F (KORVASH.pdf)"), 16, "/F (report.pdf)");
+  test::writeFile(folder.file("team/job.fdf"), fdf);
+  fs::create_symlink(folder.file("private/report.pdf"), folder.file("team/report.pdf"));
+
+  const Result r = runCli(folder, {"sheet", "team/job.fdf"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "korvash-cli: the form team/report.pdf is a link, which is not followed: the program's own form "
+                   "is used\n");
+  const fs::path sheet = folder.file("team/KORVASH Selection Sheet.pdf");
+  EXPECT_EQ(formValues(sheet)["PartNum"], "TQ67 425L");
+  EXPECT_EQ(test::readFile(sheet).find("PRIVATE-REPORT-TEXT"), std::string::npos);
+}
+
+// A sheet is written only when the fill succeeded: values the form has no
+// field for (the form is another PDF, or an older form) are reported, exit 1,
+// and no sheet is left to be taken for the quote.
+TEST(CliSheet, ValuesWithoutAFieldFailTheFillAndWriteNoSheet) {
+  test::TempFolder folder;
+  fs::copy_file(fs::path(binDir()) / "KORVASH.pdf", folder.file("KORVASH.pdf"));
+  std::string fdf = test::readFile(fixture("sheet/quote_inch.fdf"));
+  const size_t fields = fdf.find("/Fields");
+  fdf.insert(fdf.find('[', fields) + 1, "<< /V (x)/T (txtNoSuchBox)>>\r\n");
+  test::writeFile(folder.file("job.fdf"), fdf);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"sheet", "job.fdf"}, std::vector<std::string>{"sheet", "job.fdf", "out.pdf"}}) {
+    const Result r = runCli(folder, args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("korvash-cli: the form has no field txtNoSuchBox for a value of job.fdf\n"), std::string::npos)
+        << r.err;
+  }
+  EXPECT_FALSE(fs::exists(folder.file(kFilledSheetName)));
+  EXPECT_FALSE(fs::exists(folder.file("out.pdf")));
+}
+
+// The print instruction is for a sheet on disk: a quote whose sheet cannot be
+// written fails without it.
+TEST(CliQuote, NoPrintHintWhenTheSheetCannotBeWritten) {
+  test::TempFolder folder;
+  fs::create_directories(folder.file("quote") / kFilledSheetName);
+  const Result r = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "quote"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("korvash-cli: cannot write quote/KORVASH Selection Sheet.pdf: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Print out"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(folder.file("quote/KORVASH.fdf")));
 }
 
 }  // namespace

@@ -49,6 +49,21 @@ TEST(ProgramArguments, EachFormOfTheCommandLine) {
   }
 }
 
+// The toolkit reads only what stands before the first "--".
+TEST(ProgramArguments, TheToolkitSeesOnlyWhatComesBeforeTheOptionsEnd) {
+  const struct {
+    std::vector<std::string> arguments;
+    size_t toolkit;
+  } cases[] = {
+      {{}, 0},
+      {{"job.dsd"}, 1},
+      {{"-platform", "offscreen", "job.dsd"}, 3},
+      {{"--", "-reverse"}, 0},
+      {{"-reverse", "--", "-style", "--"}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToolkitArgumentCount(c.arguments), c.toolkit) << c.arguments.size();
+}
+
 TEST(ProgramArguments, VersionLineCarriesTheProjectVersion) {
   EXPECT_EQ(VersionLine("korvash"), "korvash " + std::to_string(build::kVersionMajor) + "." +
                                         std::to_string(build::kVersionMinor) + "." +

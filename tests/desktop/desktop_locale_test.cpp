@@ -120,8 +120,9 @@ TEST(DesktopUnderACommaLocale, FillsTheSheetTheCLocaleGives) {
 
   const fs::path sheet = folder.file(kFilledSheetName);
   ASSERT_EQ(desktop.started.size(), 1u);
-  EXPECT_EQ(desktop.started[0].back(), sheet.string());
   ASSERT_TRUE(fs::is_regular_file(sheet));
+  // The sheet itself, or (its name holds spaces) a plain link to it.
+  EXPECT_TRUE(fs::equivalent(desktop.started[0].back(), sheet)) << desktop.started[0].back();
 
   std::string error;
   const fs::path plain = folder.file("plain.pdf");

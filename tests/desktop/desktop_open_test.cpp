@@ -1,6 +1,8 @@
 #include "desktop/desktop_open.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -108,6 +110,23 @@ TEST_F(Desktop, WithoutAFormDataViewerThePdfViewerShowsTheFilledSheet) {
   EXPECT_NE(test::PdfText(sheet()).find("TQ67 425L"), std::string::npos);
 }
 
+// The quote the program has just written is filled from its bytes: another
+// copy of the program may have replaced KORVASH.fdf on disk since.
+TEST_F(Desktop, TheSheetIsFilledFromTheQuoteInMemory) {
+  quote();  // on disk: the Northfield job
+  desktop.associations["application/pdf"] = "korvash-pdf-viewer.desktop";
+  const std::string written = test::readFile(test::SheetFixture("quote_metric_unicode.fdf"));
+  EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop, {}, written), 32);
+  QPDF filled;
+  filled.processFile(sheet().c_str());
+  std::string name;
+  for (auto& field : filled.getRoot().getKey("/AcroForm").getKey("/Fields").aitems())
+    if (field.getKey("/T").getUTF8Value() == "txtCustName") name = field.getKey("/V").getUTF8Value();
+  EXPECT_EQ(name, "\u0141\u00f3d\u017a Ch\u0142odnie");
+  // Bytes that are no form data file fail as the file would.
+  EXPECT_EQ(OpenDocumentOnDesktop(fdf(), desktop, {}, "garbage"), kOpenBadFormat);
+}
+
 // The program's own quote: its pages join the filled sheet before the viewer
 // starts; a form data viewer fills the form itself and no page is added.
 TEST_F(Desktop, ProgramPagesJoinTheFilledSheetBeforeTheViewerStarts) {
@@ -141,12 +160,19 @@ TEST_F(Desktop, APageThatFailsMakesNoSheet) {
   EXPECT_TRUE(desktop.started.empty());
 }
 
-TEST_F(Desktop, UnknownEntryFallsBackToXdgOpen) {
+// xdg-open builds shell text around the file itself: it gets a plain link to
+// the sheet, whose name holds spaces.
+TEST_F(Desktop, UnknownEntryFallsBackToXdgOpenWithAPlainLink) {
   quote();
   desktop.associations["application/pdf"] = "gone.desktop";
   EXPECT_GT(OpenDocumentOnDesktop(fdf(), desktop), 32);
   ASSERT_EQ(desktop.started.size(), 1u);
-  EXPECT_EQ(desktop.started[0], (std::vector<std::string>{"xdg-open", sheet()}));
+  ASSERT_EQ(desktop.started[0].size(), 2u);
+  EXPECT_EQ(desktop.started[0][0], "xdg-open");
+  EXPECT_TRUE(ShellSafePath(desktop.started[0][1])) << desktop.started[0][1];
+  EXPECT_TRUE(fs::equivalent(desktop.started[0][1], sheet()));
+  EXPECT_EQ(LaunchArguments("gone.desktop", "/plain/KORVASH.pdf"),
+            (std::vector<std::string>{"xdg-open", "/plain/KORVASH.pdf"}));
 }
 
 TEST_F(Desktop, APdfIsOpenedWithoutFilling) {
@@ -239,7 +265,12 @@ void PrintTo(const ExecCase& c, std::ostream* os) { *os << c.name; }
 
 class ExecLine : public ::testing::TestWithParam<ExecCase> {};
 
-TEST_P(ExecLine, BecomesAnArgumentVector) { EXPECT_EQ(ExecArguments(GetParam().exec, "/j/K S.pdf"), GetParam().argv); }
+// Stands in for the private link folder.
+std::string FakeLink(const std::string&) { return "/safe/K_S.pdf"; }
+
+TEST_P(ExecLine, BecomesAnArgumentVector) {
+  EXPECT_EQ(ExecArguments(GetParam().exec, "/j/K S.pdf", FakeLink), GetParam().argv);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExecLine,
@@ -248,24 +279,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecCase{"NoCodeAppendsTheFile", "viewer -w", {"viewer", "-w", "/j/K S.pdf"}},
                       ExecCase{"QuotedProgram", "\"/opt/My Viewer/bin/view\" %f", {"/opt/My Viewer/bin/view", "/j/K S.pdf"}},
                       ExecCase{"EscapesInsideQuotes", "view \"a\\\\\"b\\\\$c\" %f", {"view", "a\"b$c", "/j/K S.pdf"}},
-                      ExecCase{"CodeInsideAnArgument", "view --file=%f", {"view", "--file=/j/K S.pdf"}},
+                      ExecCase{"QuotedWholeCode", "view \"%f\"", {"view", "/j/K S.pdf"}},
+                      ExecCase{"CodeInsideAnArgument", "view --file=%f", {"view", "--file=/safe/K_S.pdf"}},
                       ExecCase{"PercentAndDroppedCodes", "view %i %c --zoom=100%% %k %f", {"view", "--zoom=100%", "/j/K S.pdf"}},
                       ExecCase{"SpaceEscape", "view\\s--x %f", {"view", "--x", "/j/K S.pdf"}},
-                      ExecCase{"ShellCommandQuotesTheFile", "sh -c \"viewer %f\"", {"sh", "-c", "viewer '/j/K S.pdf'"}},
-                      ExecCase{"QuotedCodeBesideAPlainOne", "run \"%f\" %f", {"run", "'/j/K S.pdf'", "/j/K S.pdf"}},
+                      ExecCase{"ShellCommandGetsTheLink", "sh -c \"viewer %f\"", {"sh", "-c", "viewer /safe/K_S.pdf"}},
+                      ExecCase{"ShellCommandAlone", "sh -c %f", {"sh", "-c", "/safe/K_S.pdf"}},
+                      ExecCase{"LoginShellCommandAlone", "bash -lc %f", {"bash", "-lc", "/safe/K_S.pdf"}},
+                      ExecCase{"OptionBeforeTheFile", "view -v %f", {"view", "-v", "/j/K S.pdf"}},
+                      ExecCase{"QuotedCodeBesideAPlainOne", "run \"x %f\" %f", {"run", "x /safe/K_S.pdf", "/j/K S.pdf"}},
                       ExecCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The shell never sees the file name: characters it would act on stay data.
 TEST(ExecFileName, IsNeverInterpreted) {
   const std::string hostile = "/tmp/$(rm -rf ~); `x` \"q\".pdf";
-  EXPECT_EQ(ExecArguments("viewer %f", hostile), (std::vector<std::string>{"viewer", hostile}));
+  EXPECT_EQ(ExecArguments("viewer %f", hostile, FakeLink), (std::vector<std::string>{"viewer", hostile}));
 }
 
-TEST(ExecFileName, InsideAQuotedArgumentIsQuotedForTheShell) {
-  EXPECT_EQ(ShellQuoted("/tmp/R&D $(id>PWNED.txt)/it's.pdf"), "'/tmp/R&D $(id>PWNED.txt)/it'\\''s.pdf'");
-  EXPECT_EQ(ExecArguments("sh -c \"viewer %f\"", "/a/it's"),
-            (std::vector<std::string>{"sh", "-c", "viewer '/a/it'\\''s'"}));
+// Inside an argument the file goes in as a plain path (its own, or the
+// link), never with quoting of ours around it; without a link nothing starts.
+TEST(ExecFileName, InsideAnArgumentIsAPlainPathOrNothing) {
+  const std::string hostile = "/w/a$(touch X)b`touch Y`c;touch Z;d/KORVASH.pdf";
+  for (const char* exec : {"sh -c \"viewer \\\"%f\\\"\"", "sh -c \"viewer '%f'\"", "sh -c \"viewer \"%f"}) {
+    SCOPED_TRACE(exec);
+    const auto argv = ExecArguments(exec, hostile, FakeLink);
+    ASSERT_EQ(argv.size(), 3u);
+    EXPECT_NE(argv[2].find("/safe/K_S.pdf"), std::string::npos) << argv[2];
+    EXPECT_EQ(argv[2].find("touch"), std::string::npos) << argv[2];
+    EXPECT_TRUE(ExecArguments(exec, hostile, [](const std::string&) { return std::string(); }).empty());
+    EXPECT_TRUE(ExecArguments(exec, hostile, [](const std::string& f) { return f; }).empty());
+  }
+  EXPECT_EQ(ExecArguments("sh -c \"viewer '%f'\"", "/plain/dir_1/K-S.pdf", FakeLink),
+            (std::vector<std::string>{"sh", "-c", "viewer '/plain/dir_1/K-S.pdf'"}));
+}
+
+TEST(ExecFileName, PlainPathsHoldNothingAShellActsOn) {
+  EXPECT_TRUE(ShellSafePath("/tmp/korvash-Ab12/KORVASH_Selection_Sheet.pdf"));
+  for (const std::string& bad : std::vector<std::string>{"", "/a b", "/a'b", "/a\"b", "/a$b", "/a`b", "/a;b", "/a&b", "/a|b", "/a*b", "/a~b",
+                                "/a\\b", "/a\nb", "/a(b", "/a<b", "/a#b", "/a!b", "/a\xc3\xa9" "b", std::string("/a\0b", 4)})
+    EXPECT_FALSE(ShellSafePath(bad)) << bad;
+}
+
+// The real link: in a folder of the program's own that no one else may
+// enter, named plainly, leading to the file.
+TEST(ExecFileName, PrivateLinkLeadsToTheFile) {
+  test::TempFolder folder;
+  const fs::path odd = folder.file("a$(touch X)b`touch Y`c;touch Z;d");
+  fs::create_directory(odd);
+  test::writeFile(odd / "KORVASH Selection Sheet.pdf", "%PDF-1.4\n");
+  const std::string link = PrivateShellSafeLink((odd / "KORVASH Selection Sheet.pdf").string());
+  ASSERT_TRUE(ShellSafePath(link)) << link;
+  EXPECT_EQ(fs::path(link).filename(), "KORVASH_Selection_Sheet.pdf");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::equivalent(link, odd / "KORVASH Selection Sheet.pdf"));
+  struct stat info {};
+  ASSERT_EQ(::stat(fs::path(link).parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::getuid());
+  // A second link of the same name replaces the first.
+  test::writeFile(folder.file("KORVASH Selection Sheet.pdf"), "%PDF-1.4\n");
+  EXPECT_EQ(PrivateShellSafeLink(folder.file("KORVASH Selection Sheet.pdf").string()), link);
+  EXPECT_TRUE(fs::equivalent(link, folder.file("KORVASH Selection Sheet.pdf")));
 }
 
 // ---- Hostile folder names through the real start ----------------------------
@@ -283,6 +358,7 @@ class RealStart : public DesktopSystem {
 struct HostileCase {
   const char* name;
   const char* exec;
+  bool plain;  // the viewer gets the file's own path
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -310,7 +386,7 @@ TEST_P(HostileFolder, ViewerGetsTheOnePathAndNothingRuns) {
   const fs::path oldCwd = fs::current_path();
   fs::current_path(scratch.path());
   const std::vector<std::string> names = {"R&D $(touch X)", "it's \"quoted\"; touch X", "-rf a b & touch X |",
-                                          "`touch X` > out", "tab\there"};
+                                          "`touch X` > out", "tab\there", "a$(touch X)b`touch Y`c;touch Z;d"};
   for (const std::string& name : names) {
     fs::remove(record);
     fs::create_directory(scratch.path() / name);
@@ -320,17 +396,29 @@ TEST_P(HostileFolder, ViewerGetsTheOnePathAndNothingRuns) {
     EXPECT_EQ(OpenDocumentOnDesktop(name + "/KORVASH.pdf", desktop), kOpenStarted) << name;
     for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(fs::exists(record)) << name;
-    EXPECT_EQ(test::readFile(record), "1\n" + pdf.string()) << name;
-    EXPECT_FALSE(fs::exists(scratch.file("X"))) << name;
-    EXPECT_FALSE(fs::exists(scratch.file("out"))) << name;
+    // The viewer got one argument: the file itself, or (where the entry may
+    // hand it to a shell) a plain link to it.
+    const std::string got = test::readFile(record);
+    ASSERT_EQ(got.substr(0, 2), "1\n") << name << ": " << got;
+    const std::string viewed = got.substr(2);
+    if (GetParam().plain) EXPECT_EQ(viewed, pdf.string()) << name;
+    else EXPECT_TRUE(ShellSafePath(viewed)) << name << ": " << viewed;
+    EXPECT_TRUE(fs::equivalent(viewed, pdf)) << name << ": " << viewed;
+    for (const char* made : {"X", "Y", "Z", "out"}) EXPECT_FALSE(fs::exists(scratch.file(made))) << name << ": " << made;
   }
   fs::current_path(oldCwd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, HostileFolder,
-                         ::testing::Values(HostileCase{"PlainExec", "korvash-test-viewer %f"},
-                                           HostileCase{"ShellCommandLine", "sh -c \"korvash-test-viewer %f\""},
-                                           HostileCase{"ShellWithUrlCode", "sh -c \"exec korvash-test-viewer %U\""}),
+                         ::testing::Values(HostileCase{"PlainExec", "korvash-test-viewer %f", true},
+                                           HostileCase{"ShellCommandLine", "sh -c \"korvash-test-viewer %f\"", false},
+                                           HostileCase{"ShellWithUrlCode", "sh -c \"exec korvash-test-viewer %U\"", false},
+                                           HostileCase{"DoubleQuotesInTheShellString",
+                                                       "sh -c \"korvash-test-viewer \\\"%f\\\"\"", false},
+                                           HostileCase{"SingleQuotesInTheShellString",
+                                                       "sh -c \"korvash-test-viewer '%f'\"", false},
+                                           HostileCase{"CodeAfterTheShellString", "sh -c \"korvash-test-viewer \"%f",
+                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The real desktop -----------------------------------------------------

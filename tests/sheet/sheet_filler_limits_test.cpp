@@ -200,11 +200,12 @@ TEST_F(Filler, FormThatIsNoRegularFileOrTooLargeIsRefused) {
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   fs::remove(form);
 
+  // A link at the form's name is not followed, however the data file is read.
   fs::create_symlink("/dev/zero", form);
   EXPECT_EQ(fill(), FillStatus::FormUnreadable);
   EXPECT_NE(error.find("link"), std::string::npos) << error;
   EXPECT_EQ(FillSheet(fdf(), sheet(), error, nullptr, PathKind::UserChosen), FillStatus::FormUnreadable);
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_NE(error.find("link"), std::string::npos) << error;
   fs::remove(form);
 
   // A sparse file: its size alone is refused, nothing of it is read.
@@ -255,6 +256,104 @@ TEST_F(Filler, LinkAtTheSheetsNameIsReplacedNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(sheet()));
   EXPECT_EQ(test::readFile(sheet()).substr(0, 5), "%PDF-");
 }
+
+// ---- The form's page tree ---------------------------------------------------
+
+// A PDF of the given objects (object 1 the catalog), written by hand: qpdf's
+// own writer walks the pages and cannot write the trees these tests need.
+std::string PdfOf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t offset : offsets) {
+    const std::string digits = std::to_string(offset);
+    out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  }
+  return out + "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string Ref(size_t object) { return std::to_string(object) + " 0 R"; }
+const std::string kCatalog = "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[]>>>>";
+const std::string kPage = "<</Type/Page/MediaBox[0 0 612 792]>>";
+
+// levels nodes, each the only kid of the one before, the last over one page.
+std::string PageChain(size_t levels) {
+  std::vector<std::string> objects{kCatalog};
+  for (size_t k = 0; k < levels; ++k) objects.push_back("<</Type/Pages/Kids[" + Ref(k + 3) + "]/Count 1>>");
+  objects.push_back(kPage);
+  return PdfOf(objects);
+}
+
+// One node over count kids, each made by kid.
+std::string PageFan(size_t count, const std::string& kid) {
+  std::vector<std::string> objects{kCatalog, ""};
+  std::string kids;
+  for (size_t k = 0; k < count; ++k) {
+    kids += Ref(k + 3) + " ";
+    objects.push_back(kid);
+  }
+  objects[1] = "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(count) + ">>";
+  return PdfOf(objects);
+}
+
+// levels nodes, each with the next one as both its kids: qpdf would walk
+// 2^levels paths.
+std::string SharedPageNodes(size_t levels) {
+  std::vector<std::string> objects{kCatalog};
+  for (size_t k = 0; k < levels; ++k)
+    objects.push_back("<</Type/Pages/Kids[" + Ref(k + 3) + " " + Ref(k + 3) + "]/Count 2>>");
+  objects.push_back(kPage);
+  return PdfOf(objects);
+}
+
+struct PageTreeCase {
+  const char* name;
+  std::function<std::string()> form;
+  const char* refusal;  // part of the reason; nullptr: filled
+};
+
+void PrintTo(const PageTreeCase& c, std::ostream* os) { *os << c.name; }
+
+class PageTree : public Filler, public ::testing::WithParamInterface<PageTreeCase> {};
+
+// qpdf walks the page tree by recursion (and a shared node once for every
+// path to it): 22,000 levels crashed the filler, shared nodes never ended.
+// Such a form is refused with a reason before qpdf walks its pages.
+TEST_P(PageTree, IsCheckedBeforeQpdfWalksIt) {
+  test::writeFile(folder.file("KORVASH.pdf"), GetParam().form());
+  writeFdf("<</T (PartNum)/V (TQ52 275M)>>");
+  const FillStatus status = fill();
+  if (GetParam().refusal) {
+    EXPECT_EQ(status, FillStatus::FormUnreadable);
+    EXPECT_NE(error.find(GetParam().refusal), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(sheet()));
+    return;
+  }
+  ASSERT_EQ(status, FillStatus::Filled) << error;
+  EXPECT_EQ(test::readFile(sheet()).substr(0, 5), "%PDF-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageTree,
+    ::testing::Values(
+        PageTreeCase{"TwentyTwoThousandLevels", [] { return PageChain(22000); }, "nested more than 64 levels deep"},
+        PageTreeCase{"SixtyFiveLevels", [] { return PageChain(65); }, "nested more than 64 levels deep"},
+        PageTreeCase{"SixtyFourLevels", [] { return PageChain(64); }, nullptr},
+        PageTreeCase{"AThousandPages", [] { return PageFan(1000, kPage); }, nullptr},
+        PageTreeCase{"AThousandAndOnePages", [] { return PageFan(1001, kPage); }, "more than 1000 pages"},
+        PageTreeCase{"AThousandAndOneNodes", [] { return PageFan(1001, "<</Type/Pages/Kids[]/Count 0>>"); },
+                     "more than 1000 nodes"},
+        PageTreeCase{"NodesSharedOnEveryLevel", [] { return SharedPageNodes(40); }, "reaches one of its nodes twice"},
+        PageTreeCase{"NodeLeadingBackToTheRoot",
+                     [] { return PdfOf({kCatalog, "<</Type/Pages/Kids[3 0 R]/Count 1>>", "<</Type/Pages/Kids[2 0 R]>>"}); },
+                     "reaches one of its nodes twice"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvash

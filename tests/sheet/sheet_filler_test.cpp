@@ -108,14 +108,19 @@ TEST_F(Sheet, FieldsHoldTheValuesAndKeepTheirAppearances) {
   }
 }
 
-TEST_F(Sheet, ValuesNamingNoFieldAreReportedAndTheRestFilled) {
+// Values the form has no field for are reported; a caller that asks for them
+// gets no sheet that would lack them, one that does not gets the rest filled.
+TEST_F(Sheet, ValuesNamingNoFieldAreReportedAndNoSheetIsWrittenForThem) {
   fs::copy_file(test::BuiltForm(), folder.file("KORVASH.pdf"));
   test::writeFile(folder.file("KORVASH.fdf"),
                   "%FDF-1.2\r\n1 0 obj\r\n<</FDF <</Fields\r\n[\r\n<< /V (TQ52 275M)/T (PartNum)>>\r\n"
                   "<< /V (x)/T (txtCustNmae)>>\r\n<< /T (Hub) /Kids [<< /V (1.88)/T (Gear)>>] >>\r\n]\r\n"
                   "/F (KORVASH.pdf)\r\n>>\r\n>> endobj\r\ntrailer\r\n<</Root 1 0 R>>\r\n%%EOF\r\n");
-  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error, &unknown)) << error;
+  EXPECT_EQ(FillSheet(fdf(), sheet(), error, &unknown), FillStatus::FieldsUnknown);
   EXPECT_EQ(unknown, (std::vector<std::string>{"txtCustNmae", "Hub.Gear"}));
+  EXPECT_NE(error.find("no field for 2 values"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(sheet()));
+  ASSERT_TRUE(FillSelectionSheet(fdf(), sheet(), error)) << error;
   EXPECT_NE(test::PdfText(sheet()).find("TQ52 275M"), std::string::npos);
 }
 
