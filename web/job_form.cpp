@@ -472,6 +472,22 @@ JobReading EnterSessionJob(std::string_view body, Session& session, SelectionSta
   auto restored = ParseSession(body, session, services.localeMarkers(), error);
   if (!restored) {
     reading.error = "line " + std::to_string(error.line) + " of the session file: " + error.reason;
+    if (error.line < 1 || error.line > kLimitLines) return reading;
+    // A number the table of limits refuses is a refused value, not a
+    // malformed file.
+    const FieldLimit& limit = FieldLimits()[static_cast<size_t>(error.line - 1)];
+    std::string_view rest = body;
+    for (int i = 1; i < error.line && !rest.empty(); ++i) {
+      const size_t end = rest.find('\n');
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    std::string line(rest.substr(0, rest.find('\n')));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto number = LocaleToNumber(line, services.localeMarkers());
+    if (limit.kind == LineKind::Number && number && !NumberAllowed(limit, *number)) {
+      reading.outcome = JobReading::Outcome::Refused;
+      reading.refusal = {std::string(limit.name), line, AllowedText(limit), error.reason};
+    }
     return reading;
   }
   session = std::move(*restored);

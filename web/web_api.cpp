@@ -82,12 +82,6 @@ bool isSessionBody(const std::string& contentType) {
   return bare == kSessionContentType;
 }
 
-bool isJsonBody(const std::string& contentType) {
-  const std::string_view type(contentType);
-  const std::string_view bare = type.substr(0, type.find(';'));
-  return bare.empty() || bare == "application/json";
-}
-
 }  // namespace
 
 WebApi::WebApi(WebApiOptions options) : options_(std::move(options)), schema_(JobSchemaJson()) {}
@@ -135,10 +129,9 @@ WebResponse WebApi::select(const WebRequest& request, bool sheet, bool chart) co
   JobReading reading;
   if (isSessionBody(request.contentType)) {
     reading = EnterSessionJob(request.body, session, state, services);
-  } else if (isJsonBody(request.contentType)) {
-    reading = EnterJsonJob(request.body, session, services);
   } else {
-    return problem(415, "send the job as application/json or as " + std::string(kSessionContentType));
+    // Any other body is read as a JSON job: one that is not JSON is malformed.
+    reading = EnterJsonJob(request.body, session, services);
   }
   if (reading.outcome == JobReading::Outcome::Malformed) return problem(400, "malformed job", reading.error);
   if (reading.outcome == JobReading::Outcome::Refused) {

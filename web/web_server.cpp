@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -179,6 +180,10 @@ class SelectorServer : public httplib::Server {
   // Each connection: wait for a request up to the keep-alive timeout, then
   // serve it within its deadlines, up to the keep-alive request count.
   bool process_and_close_socket(socket_t socket) override {
+    // Headers and body go out as separate writes: without this each answer
+    // would wait for the client's delayed acknowledgement.
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     DeadlineStream stream(socket, options_);
     for (int left = options_.keepAliveRequests; left > 0 && is_running(); --left) {
       if (!stream.hasBuffered() && !waitFor(socket, POLLIN, options_.keepAliveTimeoutMs)) break;
@@ -249,6 +254,7 @@ bool RunServer(const WebApi& api, const ServerOptions& options, const std::funct
   // The library's own refusals (a body over the limit, a request it cannot
   // parse, a method it has no handler list for) get a JSON body too.
   server.set_error_handler([&api](const httplib::Request& request, httplib::Response& response) {
+    if (!response.body.empty()) return;  // an answer of the API's own
     if (response.status == 404 && !request.path.empty()) {
       // A method without a handler list (TRACE): the route decides.
       const WebResponse result = api.handle({request.method, request.path, {}, {}});
