@@ -7,6 +7,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -47,6 +48,18 @@ bool parseListen(const std::string& text, korvash::web::ServerOptions& options) 
   return true;
 }
 
+// The form beside the program in a build tree, else the web package's copy
+// (<prefix>/share/korvash-web), else the desktop package's.
+std::string FormPath() {
+  namespace fs = std::filesystem;
+  const std::string executableFolder = korvash::RunningExecutableFolder();
+  const korvash::PlaceFacts facts = korvash::GatherPlaceFacts(executableFolder);
+  const fs::path own = fs::path(executableFolder) / ".." / "share" / "korvash-web" / korvash::kFormFileName;
+  std::error_code error;
+  if (!facts.formBesideExecutable && fs::is_regular_file(own, error)) return own.lexically_normal().string();
+  return korvash::FormSourceFolder(facts) + "/" + korvash::kFormFileName;
+}
+
 int usage() {
   std::fputs(kUsage, stderr);
   return 2;
@@ -83,9 +96,7 @@ int main(int argc, char** argv) {
   }
 
   // The form is read once; every sheet is filled from this copy in memory.
-  const std::string formPath =
-      korvash::FormSourceFolder(korvash::GatherPlaceFacts(korvash::RunningExecutableFolder())) + "/" +
-      korvash::kFormFileName;
+  const std::string formPath = FormPath();
   std::string reason;
   if (!korvash::ReadWholeFile(formPath, korvash::kFormFileLimit, korvash::PathKind::UserChosen, apiOptions.formBytes,
                               reason)) {
