@@ -38,8 +38,11 @@ class BoundedPool : public httplib::TaskQueue {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return jobs_.size() < limit_ || stopping_; });
     jobs_.push_back(std::move(job));
+    waiting_ = jobs_.size();
     ready_.notify_one();
   }
+  // Connections accepted and waiting for a worker.
+  size_t waiting() const { return waiting_; }
   void shutdown() override {
     {
       std::lock_guard lock(mutex_);
@@ -60,6 +63,7 @@ class BoundedPool : public httplib::TaskQueue {
         if (jobs_.empty()) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
+        waiting_ = jobs_.size();
         room_.notify_one();
       }
       job();
@@ -71,6 +75,7 @@ class BoundedPool : public httplib::TaskQueue {
   std::condition_variable room_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
+  std::atomic<size_t> waiting_{0};
   bool stopping_ = false;
 };
 
@@ -174,11 +179,24 @@ class DeadlineStream : public httplib::Stream {
 
 class SelectorServer : public httplib::Server {
  public:
-  explicit SelectorServer(const ServerOptions& options) : options_(options) {}
+  // The library listens with a backlog of 5: connections beyond it would be
+  // dropped by the kernel while the workers are busy.
+  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  explicit SelectorServer(const ServerOptions& options) : options_(options) {
+    const auto workers = static_cast<size_t>(std::max(1, options.threads));
+    const auto queued = static_cast<size_t>(std::max(1, options.queued));
+    new_task_queue = [this, workers, queued] {
+      pool_ = new BoundedPool(workers, queued);
+      return pool_;
+    };
+  }
 
  private:
   // Each connection: wait for a request up to the keep-alive timeout, then
-  // serve it within its deadlines, up to the keep-alive request count.
+  // serve it within its deadlines, up to the keep-alive request count. While
+  // other connections wait for a worker, a connection is closed after its
+  // request, so that keep-alive clients cannot keep the workers to themselves.
   bool process_and_close_socket(socket_t socket) override {
     // Headers and body go out as separate writes: without this each answer
     // would wait for the client's delayed acknowledgement.
@@ -189,13 +207,15 @@ class SelectorServer : public httplib::Server {
       if (!stream.hasBuffered() && !waitFor(socket, POLLIN, options_.keepAliveTimeoutMs)) break;
       stream.startRequest();
       bool closed = false;
-      if (!process_request(stream, left == 1, closed, [](httplib::Request&) {}) || closed) break;
+      const bool last = left == 1 || (pool_ && pool_->waiting() > 0);
+      if (!process_request(stream, last, closed, [](httplib::Request&) {}) || closed || last) break;
     }
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
     return true;
   }
   const ServerOptions& options_;
+  BoundedPool* pool_ = nullptr;  // owned by the server
 };
 
 std::atomic<SelectorServer*> running{nullptr};
@@ -224,9 +244,6 @@ std::string headerValue(const httplib::Request& request, const char* name) {
 
 bool RunServer(const WebApi& api, const ServerOptions& options, const std::function<void(int)>& onListening) {
   SelectorServer server(options);
-  const auto workers = static_cast<size_t>(std::max(1, options.threads));
-  const auto queued = static_cast<size_t>(std::max(1, options.queued));
-  server.new_task_queue = [workers, queued] { return new BoundedPool(workers, queued); };
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_read_timeout(std::chrono::milliseconds(options.readTimeoutMs));
   server.set_write_timeout(std::chrono::milliseconds(options.writeTimeoutMs));
@@ -289,6 +306,7 @@ bool RunServer(const WebApi& api, const ServerOptions& options, const std::funct
     std::fprintf(stderr, "korvash-web: cannot listen on %s:%d\n", options.host.c_str(), options.port);
     return false;
   }
+  server.widenBacklog();
   running = &server;
   if (onListening) onListening(port);
   const bool served = server.listen_after_bind();
