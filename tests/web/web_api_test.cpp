@@ -554,7 +554,19 @@ TEST(WebApi, ASlowClientHoldsNoWorkerPastTheReadTimeout) {
   ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   const auto start = std::chrono::steady_clock::now();
   std::atomic<bool> closed{false};
-  std::thread dribble([&] {
+  std::thread dribble;
+  // The dribbling thread ends and the socket closes however the test ends.
+  struct Stop {
+    std::atomic<bool>& closed;
+    std::thread& thread;
+    int socket;
+    ~Stop() {
+      closed = true;
+      if (thread.joinable()) thread.join();
+      ::close(socket);
+    }
+  } stop{closed, dribble, slow};
+  dribble = std::thread([&] {
     const std::string request = "POST /api/select HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n";
     for (size_t i = 0; i < request.size() && !closed; ++i) {
       if (::send(slow, &request[i], 1, MSG_NOSIGNAL) != 1) break;
@@ -577,9 +589,6 @@ TEST(WebApi, ASlowClientHoldsNoWorkerPastTheReadTimeout) {
   while ((got = ::recv(slow, &byte, 1, 0)) > 0) {
   }
   EXPECT_EQ(got, 0) << "the connection is still open";
-  closed = true;
-  dribble.join();
-  ::close(slow);
 }
 
 }  // namespace
