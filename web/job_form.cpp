@@ -501,7 +501,6 @@ std::string JobSchemaJson() {
   Session fresh;
   SelectionState state;
   StartFreshJob(fresh, state, services);
-  const std::string freshText = SessionText(fresh, kPeriodLocale);
 
   json sections = json::array();
   const std::pair<std::string_view, std::string_view> titles[] = {
@@ -545,7 +544,6 @@ std::string JobSchemaJson() {
   options.push_back({{"name", kMinSpeedKey}, {"label", "Minimum Drive Speed"}, {"kind", "decimal"},
                      {"limit", {{"lowest", 0}, {"highest", 100}, {"unit", "%"}}},
                      {"default", AnalysisSettings{}.minDriveSpeedPercent}});
-  (void)freshText;
   const json schema = {{"version", BuildVersionText(services.programVersion())},
                        {"sections", sections},
                        {"analysis_options", options},

@@ -48,6 +48,13 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 const std::string kBin = KORVASH_BIN_DIR;
+
+#ifndef KORVASH_WEB_JOBS
+#define KORVASH_WEB_JOBS 200
+#endif
+#ifndef KORVASH_WEB_REQUESTS
+#define KORVASH_WEB_REQUESTS 200
+#endif
 constexpr const char* kSessionType = "application/x-korvash-session";
 
 int freePort() {
@@ -103,9 +110,13 @@ class Service {
     ADD_FAILURE() << "korvash-web did not start";
   }
   ~Service() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      waitExit(pid_);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(waitExit(pid_), 0) << "korvash-web did not end cleanly";
+    // A report of the sanitizers (in the sanitizer build) fails the test.
+    const std::string text = log();
+    for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+      EXPECT_EQ(text.find(report), std::string::npos) << text;
     }
   }
   int port() const { return port_; }
@@ -413,7 +424,7 @@ std::optional<json> typedJob(const sweep::GeneratedJob& generated) {
 TEST(WebApi, GeneratedJobsQuoteAsTheCommandLineDoes) {
   const Service service({"--factory-codes"});
   const test::TempFolder folder;
-  constexpr long kJobs = 200;
+  constexpr long kJobs = KORVASH_WEB_JOBS;
   std::vector<fs::path> jobs;
   std::vector<std::optional<json>> typed;
   for (long i = 0; i < kJobs; ++i) {
@@ -455,8 +466,8 @@ TEST(WebApi, GeneratedJobsQuoteAsTheCommandLineDoes) {
     }
   }
   // The mix covers both kinds of body and both outcomes.
-  EXPECT_GT(typedCompared, 10);
-  EXPECT_GT(quoted, 40);
+  EXPECT_GT(typedCompared, kJobs / 20);
+  EXPECT_GT(quoted, kJobs / 5);
   EXPECT_LT(quoted, kJobs);
 }
 
@@ -514,7 +525,7 @@ TEST(WebApi, FiftyConnectionsAtOnceAllGetTheirOwnAnswer) {
     jobs.emplace_back(job.dump(), json::parse(res->body)["model"]);
   }
   constexpr int kConnections = 50;
-  constexpr int kRequests = 200;
+  constexpr int kRequests = KORVASH_WEB_REQUESTS;
   std::atomic<int> wrong{0};
   std::atomic<int> right{0};
   std::vector<std::thread> clients;
