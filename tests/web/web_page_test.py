@@ -182,6 +182,7 @@ class WebPageTest(unittest.TestCase):
         WebDriverWait(self.driver, 10).until(lambda d: speed_message.text)
         self.assertIn("fan speed", speed_message.text)
         self.assertEqual(self.active_id(), "f-FanSpeed")
+        self.shot("web-refused-1280.png")
 
     def test_every_control_has_a_label(self):
         self.load(1280)
