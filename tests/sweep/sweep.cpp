@@ -300,6 +300,11 @@ SweepFigures RunSweep(uint64_t seed, long first, long count, const std::string& 
   return figures;
 }
 
+GeneratedJob MakeGeneratedJob(uint64_t seed, long index) {
+  JobInput job = makeJob(seed, index);
+  return {std::move(job.session), std::move(job.poText), std::move(job.phoneText)};
+}
+
 JobOutput RunJob(uint64_t seed, long index, const std::string& folder) {
   JobInput job = makeJob(seed, index);
   ScriptedServices services(folder);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/job/session.h"
+
 namespace korvash::sweep {
 
 struct SweepFigures {
@@ -44,6 +46,16 @@ struct JobOutput {
   std::string messages;
 };
 JobOutput RunJob(uint64_t seed, long index, const std::string& folder);
+
+// Job i of a seed as the generator makes it: the record a user's typing
+// leaves (done flags set) and the PO and phone boxes' texts, from which the
+// run reads the hidden codes. For front ends that run the job their own way.
+struct GeneratedJob {
+  Session session;
+  std::string poText;
+  std::string phoneText;
+};
+GeneratedJob MakeGeneratedJob(uint64_t seed, long index);
 
 // The figures as a few lines of text.
 std::string FiguresText(const SweepFigures& figures);
