@@ -66,8 +66,7 @@ Selection runJob(Session& session, SelectionState& state, WebServices& services,
   CompleteQuote(session, state);
   selection.quote = FDFText(session, state, services);
   if (!state.PrintHintShown) {
-    services.showMessage("Print out the Selection Sheet and Dimension Print and fax to Tervane Gear Company for a quote",
-                         Buttons::Ok, Icon::None);
+    services.showMessage(kPrintHint, Buttons::Ok, Icon::None);
     state.PrintHintShown = true;
   }
   selection.quoted = true;
