@@ -592,7 +592,7 @@ TEST(CliSheet, ValuesWithoutAFieldFailTheFillAndWriteNoSheet) {
        {std::vector<std::string>{"sheet", "job.fdf"}, std::vector<std::string>{"sheet", "job.fdf", "out.pdf"}}) {
     const Result r = runCli(folder, args);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find("korvash-cli: the form has no field txtNoSuchBox for a value of job.fdf\n"), std::string::npos)
+    EXPECT_NE(r.err.find("korvash-cli: the form has no field \"txtNoSuchBox\" for a value of job.fdf\n"), std::string::npos)
         << r.err;
   }
   EXPECT_FALSE(fs::exists(folder.file(kFilledSheetName)));
