@@ -75,6 +75,7 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   if (!runs) return kExitFileFailure;
   if (session.TubeIndex == kNoTube || session.SeriesCode == kNoSeries) return kExitLimit;
   if (services.documentsOffered() == 0) return kExitFileFailure;  // the writer has said why
+  RecordQuoteInRegister(session, state, (fs::path(outputFolder) / kQuoteFileName).string());
   return writeSheet(outputFolder, AnalyseSpeeds(session, state, {}), services.localeMarkers()) ? kExitOk
                                                                                               : kExitFileFailure;
 }
