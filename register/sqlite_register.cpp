@@ -625,6 +625,22 @@ RegisterResult SqliteRegister::backup(const std::string& path) {
   return {};
 }
 
+// A path the user gave, resolved once: their links are followed (also a link
+// to a register not made yet), and the file it names is the register from
+// then on.
+std::string resolveOnce(const std::string& given) {
+  std::error_code error;
+  fs::path path = fs::absolute(given, error);
+  if (error) return given;
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  return error ? path.string() : resolved.string();
+}
+
 }  // namespace
 
 RegisterPlace ProgramRegisterPlace(const std::string& programFolder) {
@@ -639,13 +655,7 @@ const std::vector<std::string>& RegisterMigrations() {
 RegisterOpening OpenSqliteRegister(const RegisterPlace& place, const std::vector<std::string>& migrations) {
   RegisterOpening out;
   std::string path = place.path;
-  if (place.userChosen) {
-    // Resolved once: the user's own link is followed here, and the file it
-    // names is the register from then on.
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(place.path, error), error);
-    if (!error) path = resolved.string();
-  }
+  if (place.userChosen) path = resolveOnce(place.path);
   auto reg = std::make_unique<SqliteRegister>(path, !place.userChosen, migrations);
   out.result = reg->open();
   out.notices = reg->takeNotices();
