@@ -22,6 +22,7 @@
 #include "desktop/motor_data_window.h"
 #include "desktop/qt_look.h"
 #include "desktop/qt_text.h"
+#include "desktop/register_window.h"
 #include "desktop/session_dialogs.h"
 #include "desktop/speed_analysis_window.h"
 #include "desktop/user_data_window.h"
@@ -100,6 +101,14 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   connect(ui.mnuUserData, &QAction::triggered, this, [this] { changeUserDataCommand(); });
   connect(ui.mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
   connect(ui.mnuSpeedAnalysis, &QAction::triggered, this, [this] { showSpeedAnalysis(); });
+  // The register's "Open as Current Job" refreshes the window as an opened session does.
+  connect(ui.mnuRegister, &QAction::triggered, this, [this] {
+    ShowQuoteRegister(this, session_, services_, [this] {
+      session_.UserDataChecked = true;
+      load();
+      analysisFollowsRun(false);
+    });
+  });
 
   // The welcome window shows the version; the job starts once it has gone.
   session_.VersionText = BuildVersionText(services_.programVersion());
@@ -293,8 +302,11 @@ void frmFrontGUI::driveButtonFocused() {
 void frmFrontGUI::selectDriveshaft() {
   // The run's own test of its inputs, taken before the run changes the job.
   const bool runs = session_.MotorDataDone && session_.DSDataDone && RunInputsUsable(session_);
-  SelectDriveshaft(session_, state_, services_, ui.txtCustPO->text().toStdString(),
+  // The quote the run writes is kept in the quote register.
+  QuoteRecorder recorder(services_);
+  SelectDriveshaft(session_, state_, recorder, ui.txtCustPO->text().toStdString(),
                    ui.txtPhoneNo->text().toStdString());
+  recorder.recordQuote(this, session_, state_, analysisSettings_);
   analysisFollowsRun(runs && session_.TubeIndex != kNoTube && session_.SeriesCode != kNoSeries);
 }
 
