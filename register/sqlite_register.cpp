@@ -66,6 +66,12 @@ CREATE TABLE quote_index (
 );
 CREATE VIRTUAL TABLE quote_search USING fts5(body, tokenize = 'trigram');
 CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+-- The number of records, kept as they come and go: counting a hundred
+-- thousand rows at every showing of the list would cost more than the list.
+CREATE TABLE quote_total (one INTEGER PRIMARY KEY CHECK (one = 1), n INTEGER NOT NULL);
+INSERT INTO quote_total (one, n) VALUES (1, 0);
+CREATE TRIGGER quote_index_added AFTER INSERT ON quote_index BEGIN UPDATE quote_total SET n = n + 1; END;
+CREATE TRIGGER quote_index_removed AFTER DELETE ON quote_index BEGIN UPDATE quote_total SET n = n - 1; END;
 )sql";
 
 const char* const kSummaryColumns =
@@ -274,6 +280,9 @@ void SqliteRegister::connect() {
     return;
   }
   db_.exec("PRAGMA journal_mode = WAL");
+  // In WAL mode a commit need not wait for the disk: the last connection to
+  // close (a quote run closes the register at once) folds the log into the
+  // file and syncs both, and a crash of the program loses nothing committed.
   db_.exec("PRAGMA synchronous = NORMAL");
   int64_t version = 0;
   {
@@ -488,7 +497,7 @@ RegisterResult SqliteRegister::count(std::string_view search, int64_t& total) {
   if (RegisterResult r = checkSearch(search); !r.ok()) return r;
   return attempt(false, [&] {
     if (search.empty()) {
-      Statement s(db_, "SELECT count(*) FROM quote_index");
+      Statement s(db_, "SELECT n FROM quote_total");
       total = s.step() ? s.integer(0) : 0;
       return;
     }
