@@ -33,6 +33,7 @@ constexpr const char* kWindowTitle = "Quote Register";
 constexpr const char* kSizeSetting = "register_window_size";
 constexpr const char* kColumnsSetting = "register_window_columns";
 constexpr const char* kFailureToldProperty = "korvashRegisterFailureTold";
+constexpr int kShortSearchWaitMs = 250;
 
 std::string shown(double value, int places, const LocaleMarkers& markers) {
   std::string text = PlainFixed(value, places);
@@ -149,7 +150,17 @@ frmRegister::frmRegister(Session& session, Services& services, std::function<voi
   showCount();
   selectionChanged();
 
-  connect(ui.txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
+  shortSearch_.setSingleShot(true);
+  shortSearch_.setInterval(kShortSearchWaitMs);
+  connect(&shortSearch_, &QTimer::timeout, this, [this] { searchChanged(ui.txtSearch->text()); });
+  connect(ui.txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+    shortSearch_.stop();
+    if (text.size() == 1 || text.size() == 2) {
+      shortSearch_.start();
+    } else {
+      searchChanged(text);
+    }
+  });
   connect(ui.tblQuotes->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
   connect(ui.tblQuotes, &QAbstractItemView::doubleClicked, this, [this] { showSheet(); });
@@ -177,7 +188,7 @@ void frmRegister::complain(const std::string& message) {
 }
 
 void frmRegister::restoreLook() {
-  const int defaults[] = {120, 190, 150, 110, 100, 150, 80};
+  const int defaults[] = {120, 180, 140, 110, 100, 150, 70};
   for (int c = 0; c < RegisterTableModel::ColumnCount; ++c) ui.tblQuotes->setColumnWidth(c, defaults[c]);
   if (!reg_) return;
   std::string value;

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,6 +101,9 @@ class frmRegister : public QDialog {
   std::function<void()> jobOpened_;
   std::unique_ptr<QuoteRegister> reg_;
   RegisterTableModel model_;
+  // A text of one or two letters is searched without the trigram index (a
+  // pass over the whole table): while the user goes on typing it waits.
+  QTimer shortSearch_;
 };
 
 // Opens the register window of the main window (one at a time).

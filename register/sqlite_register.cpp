@@ -62,9 +62,19 @@ CREATE TABLE quote_index (
   service_factor REAL NOT NULL,
   critical_speed REAL NOT NULL,
   quantity INTEGER NOT NULL,
-  lockout_note TEXT NOT NULL
+  lockout_note TEXT NOT NULL,
+  search_text TEXT NOT NULL
 );
-CREATE VIRTUAL TABLE quote_search USING fts5(body, tokenize = 'trigram');
+-- The trigram index over the one search text of each record, kept in step
+-- by triggers; the text itself lives once, in quote_index.
+CREATE VIRTUAL TABLE quote_search USING fts5(search_text, content = 'quote_index', content_rowid = 'id',
+                                             tokenize = 'trigram');
+CREATE TRIGGER quote_search_added AFTER INSERT ON quote_index BEGIN
+  INSERT INTO quote_search (rowid, search_text) VALUES (new.id, new.search_text);
+END;
+CREATE TRIGGER quote_search_removed AFTER DELETE ON quote_index BEGIN
+  INSERT INTO quote_search (quote_search, rowid, search_text) VALUES ('delete', old.id, old.search_text);
+END;
 CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
 -- The number of records, kept as they come and go: counting a hundred
 -- thousand rows at every showing of the list would cost more than the list.
@@ -178,6 +188,10 @@ std::string likeOf(std::string_view search) {
 // The one text the search index holds for a record: every searchable column
 // as the user would type it, numbers with a period.
 std::string searchBody(const QuoteFacts& f) {
+  // Of the lockout note only its speeds: its fixed wording is in every such
+  // record and would match everywhere.
+  std::string note = f.lockoutNote;
+  if (const size_t colon = note.rfind(':'); colon != std::string::npos) note.erase(0, colon + 1);
   std::string speeds = PlainFixed(f.motorSpeed, 1);
   if (f.lowSpeed > 0) speeds += " / " + PlainFixed(f.lowSpeed, 1);
   const std::vector<std::string> parts{
@@ -185,7 +199,7 @@ std::string searchBody(const QuoteFacts& f) {
       "TQ" + std::to_string(f.series), PlainFixed(f.span, 2) + " " + f.spanUnits,
       PlainFixed(f.motorPower, 2) + " " + f.powerUnits, speeds + " rpm", f.speedType,
       "SF " + PlainFixed(f.serviceFactor, 2), PlainFixed(f.criticalSpeed, 0) + " rpm critical",
-      "qty " + std::to_string(f.quantity), f.lockoutNote};
+      "qty " + std::to_string(f.quantity), note};
   std::string body;
   for (const auto& part : parts) {
     if (!body.empty()) body += '\n';
@@ -461,14 +475,12 @@ RegisterResult SqliteRegister::record(const NewQuote& quote, int64_t& id) {
     id = sqlite3_last_insert_rowid(db_.get());
     const QuoteFacts& f = quote.facts;
     Statement index(db_, std::string("INSERT INTO quote_index (") + kSummaryColumns +
-                             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             ", search_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     index.bind(1, id).bindText(2, quote.timeUtc).bindText(3, f.customer).bindText(4, f.location).bindText(5, f.phone)
         .bindText(6, f.po).bindText(7, f.model).bind(8, f.series).bind(9, f.tube).bind(10, f.span)
         .bindText(11, f.spanUnits).bind(12, f.motorPower).bindText(13, f.powerUnits).bind(14, f.motorSpeed)
         .bind(15, f.lowSpeed).bindText(16, f.speedType).bind(17, f.serviceFactor).bind(18, f.criticalSpeed)
-        .bind(19, f.quantity).bindText(20, f.lockoutNote).run();
-    Statement search(db_, "INSERT INTO quote_search (rowid, body) VALUES (?, ?)");
-    search.bind(1, id).bindText(2, searchBody(f)).run();
+        .bind(19, f.quantity).bindText(20, f.lockoutNote).bindText(21, searchBody(f)).run();
     transaction.commit();
   });
 }
@@ -482,13 +494,14 @@ RegisterResult SqliteRegister::checkSearch(std::string_view search) const {
 }
 
 // The trigram index finds a text of three characters or more; a shorter one
-// is looked for in the narrow index text itself.
+// is looked for in the index's search text itself (one pass over the narrow
+// table).
 void SqliteRegister::prepareSearch(std::string_view search, std::string& where, std::string& value) const {
   if (TextLength(search) >= 3) {
-    where = "SELECT rowid FROM quote_search WHERE quote_search MATCH ?";
+    where = "id IN (SELECT rowid FROM quote_search WHERE quote_search MATCH ?)";
     value = phraseOf(search);
   } else {
-    where = "SELECT rowid FROM quote_search WHERE body LIKE ? ESCAPE '\\'";
+    where = "search_text LIKE ? ESCAPE '\\'";
     value = likeOf(search);
   }
 }
@@ -503,7 +516,8 @@ RegisterResult SqliteRegister::count(std::string_view search, int64_t& total) {
     }
     std::string where, value;
     prepareSearch(search, where, value);
-    Statement s(db_, "SELECT count(*) FROM (" + where + ")");
+    Statement s(db_, TextLength(search) >= 3 ? "SELECT count(*) FROM quote_search WHERE quote_search MATCH ?"
+                                             : "SELECT count(*) FROM quote_index WHERE " + where);
     s.bindText(1, value);
     total = s.step() ? s.integer(0) : 0;
   });
@@ -519,7 +533,7 @@ RegisterResult SqliteRegister::list(std::string_view search, int64_t offset, int
     std::string where, value;
     if (!search.empty()) {
       prepareSearch(search, where, value);
-      sqlText += " WHERE id IN (" + where + ")";
+      sqlText += " WHERE " + where;
     }
     sqlText += " ORDER BY id DESC LIMIT ? OFFSET ?";
     Statement s(db_, sqlText);
@@ -559,15 +573,12 @@ RegisterResult SqliteRegister::remove(const std::vector<int64_t>& ids) {
     WriteTransaction transaction(db_);
     Statement quotes(db_, "DELETE FROM quotes WHERE id = ?");
     Statement index(db_, "DELETE FROM quote_index WHERE id = ?");
-    Statement search(db_, "DELETE FROM quote_search WHERE rowid = ?");
     for (const int64_t id : ids) {
       quotes.reset();
       quotes.bind(1, id).run();
       if (sqlite3_changes(db_.get()) == 0 && missing < 0) missing = id;
       index.reset();
       index.bind(1, id).run();
-      search.reset();
-      search.bind(1, id).run();
     }
     transaction.commit();
   });

@@ -199,17 +199,20 @@ TEST(RegisterWindow, SearchFiltersAsTypedAndExportWritesTheShownRows) {
   EXPECT_EQ(child<QLabel>(reg, "lblCount")->text(), "3 quotes");
 
   auto* search = child<QLineEdit>(reg, "txtSearch");
+  const std::vector<std::string> lodz{"Łódź Chłodnie"};
+  // One or two letters: searched once the user pauses.
   typeText(search, QString::fromUtf8("ł"));
-  EXPECT_EQ(customersShown(reg), std::vector<std::string>{"Łódź Chłodnie"});
+  EXPECT_EQ(customersShown(reg), all);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return customersShown(reg) == lodz; }));
+  // Three and more: at once.
   typeText(search, QString::fromUtf8("ÓD"));
-  EXPECT_EQ(customersShown(reg), std::vector<std::string>{"Łódź Chłodnie"});
+  EXPECT_EQ(customersShown(reg), lodz);
   EXPECT_EQ(child<QLabel>(reg, "lblCount")->text(), "1 quote");
   search->clear();
   EXPECT_EQ(customersShown(reg), all);
   typeText(search, "o");
-  EXPECT_EQ(customersShown(reg).size(), 3u);
   typeText(search, "k");  // "ok": Tulsa, OK
-  EXPECT_EQ(customersShown(reg), std::vector<std::string>{"Acme Cooling"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return customersShown(reg) == std::vector<std::string>{"Acme Cooling"}; }));
 
   search->setText("o");
   typeText(search, "rmul");
