@@ -96,6 +96,9 @@ void BM_RecordQuote(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / "korvash-register-bench-quote";
   fs::create_directories(folder);
   test::SampleJob job = test::QuotableJob();
+  job.session.CustName = "Benchmark Cooling";
+  job.session.Location = "Tulsa, OK";
+  job.session.CustPO = "PO 1";
   ScriptedServices services(folder.string());
   RunSelection(job.session, job.state, services, "", "");  // writes KORVASH.fdf there
   const std::string fdf = (folder / "KORVASH.fdf").string();

@@ -58,7 +58,6 @@ void BM_TypeSearch(benchmark::State& state, const char* text) {
 }
 BENCHMARK_CAPTURE(BM_TypeSearch, common, "tulsa")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TypeSearch, rare, "Chłodnie 4711")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TypeSearch, one_letter, "k")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -88,8 +88,8 @@ class QuoteRegister {
 
   // Adds one record in one transaction; id receives its number.
   virtual RegisterResult record(const NewQuote& quote, int64_t& id) = 0;
-  // Records whose searchable columns hold search (letter case ignored; empty
-  // matches all), newest first.
+  // Records whose searchable columns hold every word of search, each
+  // anywhere (letter case ignored; no word matches all), newest first.
   virtual RegisterResult count(std::string_view search, int64_t& total) = 0;
   virtual RegisterResult list(std::string_view search, int64_t offset, int64_t limit,
                               std::vector<QuoteSummary>& rows) = 0;

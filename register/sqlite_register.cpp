@@ -242,7 +242,12 @@ class SqliteRegister : public QuoteRegister {
                     "was written by a newer version of the program or cannot be written; it is open for reading only.");
   }
   RegisterResult checkSearch(std::string_view search) const;
-  void prepareSearch(std::string_view search, std::string& where, std::string& value) const;
+  struct Search {
+    std::string where;                // condition on quote_index
+    std::string count;                // the statement that counts the matches
+    std::vector<std::string> values;  // bound in order; none: every record
+  };
+  Search prepareSearch(std::string_view text) const;
 
   std::string path_;
   bool fixedName_;
@@ -493,52 +498,63 @@ RegisterResult SqliteRegister::checkSearch(std::string_view search) const {
   return {};
 }
 
-// The trigram index finds a text of three characters or more; a shorter one
-// is looked for in the index's search text itself (one pass over the narrow
-// table).
-void SqliteRegister::prepareSearch(std::string_view search, std::string& where, std::string& value) const {
-  if (TextLength(search) >= 3) {
-    where = "id IN (SELECT rowid FROM quote_search WHERE quote_search MATCH ?)";
-    value = phraseOf(search);
-  } else {
-    where = "search_text LIKE ? ESCAPE '\\'";
-    value = likeOf(search);
+// A search is its words, each found anywhere in the record's search text
+// (all of them). Words of three characters or more are found through the
+// trigram index; with a shorter word among them every word is looked for in
+// the search text itself, one pass over the narrow table. The words are bound
+// values: nothing typed is SQL or FTS5 syntax.
+SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) const {
+  Search search;
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    words.emplace_back(text.substr(start, end - start));
+    at = end;
   }
+  if (words.empty()) return search;
+  bool indexed = true;
+  for (const auto& word : words) indexed = indexed && TextLength(word) >= 3;
+  if (indexed) {
+    std::string query;
+    for (const auto& word : words) query += (query.empty() ? "" : " AND ") + phraseOf(word);
+    search.where = "id IN (SELECT rowid FROM quote_search WHERE quote_search MATCH ?)";
+    search.count = "SELECT count(*) FROM quote_search WHERE quote_search MATCH ?";
+    search.values.push_back(query);
+    return search;
+  }
+  for (const auto& word : words) {
+    search.where += std::string(search.where.empty() ? "" : " AND ") + "search_text LIKE ? ESCAPE '\\'";
+    search.values.push_back(likeOf(word));
+  }
+  search.count = "SELECT count(*) FROM quote_index WHERE " + search.where;
+  return search;
 }
 
-RegisterResult SqliteRegister::count(std::string_view search, int64_t& total) {
-  if (RegisterResult r = checkSearch(search); !r.ok()) return r;
+RegisterResult SqliteRegister::count(std::string_view text, int64_t& total) {
+  if (RegisterResult r = checkSearch(text); !r.ok()) return r;
   return attempt(false, [&] {
-    if (search.empty()) {
-      Statement s(db_, "SELECT n FROM quote_total");
-      total = s.step() ? s.integer(0) : 0;
-      return;
-    }
-    std::string where, value;
-    prepareSearch(search, where, value);
-    Statement s(db_, TextLength(search) >= 3 ? "SELECT count(*) FROM quote_search WHERE quote_search MATCH ?"
-                                             : "SELECT count(*) FROM quote_index WHERE " + where);
-    s.bindText(1, value);
+    const Search search = prepareSearch(text);
+    Statement s(db_, search.values.empty() ? "SELECT n FROM quote_total" : search.count);
+    for (size_t i = 0; i < search.values.size(); ++i) s.bindText(static_cast<int>(i) + 1, search.values[i]);
     total = s.step() ? s.integer(0) : 0;
   });
 }
 
-RegisterResult SqliteRegister::list(std::string_view search, int64_t offset, int64_t limit,
+RegisterResult SqliteRegister::list(std::string_view text, int64_t offset, int64_t limit,
                                     std::vector<QuoteSummary>& rows) {
-  if (RegisterResult r = checkSearch(search); !r.ok()) return r;
+  if (RegisterResult r = checkSearch(text); !r.ok()) return r;
   rows.clear();
   return attempt(false, [&] {
     rows.clear();
+    const Search search = prepareSearch(text);
     std::string sqlText = std::string("SELECT ") + kSummaryColumns + " FROM quote_index";
-    std::string where, value;
-    if (!search.empty()) {
-      prepareSearch(search, where, value);
-      sqlText += " WHERE " + where;
-    }
+    if (!search.values.empty()) sqlText += " WHERE " + search.where;
     sqlText += " ORDER BY id DESC LIMIT ? OFFSET ?";
     Statement s(db_, sqlText);
     int next = 1;
-    if (!search.empty()) s.bindText(next++, value);
+    for (const auto& value : search.values) s.bindText(next++, value);
     s.bind(next, limit < 0 ? int64_t{-1} : limit);
     s.bind(next + 1, std::max<int64_t>(offset, 0));
     while (s.step()) rows.push_back(summaryOf(s));

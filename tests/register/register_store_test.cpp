@@ -124,6 +124,12 @@ TEST(RegisterStore, RecordsSearchesFetchesAndDeletes) {
       {"OK", {"Acme Cooling"}},
       {"nowhere", {}},
       {"OR 1=1; DROP TABLE quotes", {}},
+      {"  ", {"50% \"Quoted\" _Co", "Łódź Chłodnie", "Acme Cooling"}},
+      // Every word, each anywhere: through the index, and with a short word.
+      {"chłodnie zam", {"Łódź Chłodnie"}},
+      {"zam acme", {}},
+      {"OK 4411", {"Acme Cooling"}},
+      {"po 1", {"Acme Cooling"}},
   };
   for (const auto& c : cases) EXPECT_EQ(customersOf(*reg, c.search), c.expected) << c.search;
 
@@ -355,7 +361,7 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
         RegisterOpening opening = OpenSqliteRegister({path.string(), false});
         int64_t id = 0;
         if (!opening.reg ||
-            !opening.reg->record(sampleQuote("Writer " + std::to_string(w) + " quote " + std::to_string(q)), id).ok()) {
+            !opening.reg->record(sampleQuote("writer" + std::to_string(w) + "quote" + std::to_string(q)), id).ok()) {
           ++failures;
         }
       }
@@ -371,7 +377,7 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
     RegisterOpening opening = OpenSqliteRegister({path.string(), false});
     if (!opening.reg) continue;  // not created yet
     std::vector<QuoteSummary> rows;
-    EXPECT_TRUE(opening.reg->list("quote", 0, 20, rows).ok());
+    EXPECT_TRUE(opening.reg->list("quote1", 0, 20, rows).ok());
     ++reads;
   }
   (void)reads;
@@ -380,7 +386,7 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
   ASSERT_TRUE(reg->count("", total).ok());
   EXPECT_EQ(total, kWriters * kQuotes);
   for (int w = 0; w < kWriters; ++w) {
-    ASSERT_TRUE(reg->count("Writer " + std::to_string(w) + " quote", total).ok());
+    ASSERT_TRUE(reg->count("Writer" + std::to_string(w) + "Quote", total).ok());
     EXPECT_EQ(total, kQuotes) << w;
   }
 }
