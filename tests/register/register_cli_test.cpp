@@ -258,7 +258,9 @@ TEST_F(RegisterCli, ExitCodes) {
     const Result r = command(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1].substr(0, 20) : "") << ": "
                                       << r.err;
-    if (c.exitCode != 0) EXPECT_FALSE(r.err.empty());
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(r.err.empty());
+    }
   }
   // A register that cannot be opened.
   for (const std::string& bad : {folder.file("plain").string() + "/r.sqlite3", folder.str()}) {
