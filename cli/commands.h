@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/job/session.h"
+
 namespace korvash::cli {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFileFailure = 1;  // also: a run that could not start or write its quote
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLimit = 3;        // the run ended at "Tube Limit" or "Power Limit"
+inline constexpr int kExitNoRecord = 4;     // the quote register holds no such record
 
 // Runs every case of the case file and writes one designation line per case.
 int RunBatchCommand(const std::string& inputPath, const std::string& outputPath);
@@ -27,6 +30,15 @@ int RunAnalysisCommand(const std::vector<std::string>& args);
 // sheet to outputPath, by default "KORVASH Selection Sheet.pdf" beside the
 // data file (outputPath empty).
 int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath);
+
+// The quote register: `quote`'s options --no-register and --register FILE
+// taken out of args (false when --register lacks its file); the recording
+// step after a quote's form data file is written (a register that cannot be
+// written is told once and never changes the quote's exit code); and
+// `register list|show|sheet|session|export|delete|backup`.
+bool TakeQuoteRegisterOptions(std::vector<std::string>& args);
+void RecordQuoteInRegister(const Session& session, const SelectionState& state, const std::string& fdfBytes);
+int RunRegisterCommand(const std::vector<std::string>& args);
 
 // "korvash-cli: <text>" on standard error, the text escaped (one line).
 void Complain(const std::string& text);

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "core/front/program_arguments.h"
@@ -11,16 +12,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: korvash-cli batch INPUT.csv OUTPUT.csv\n"
-    "       korvash-cli quote JOB.dsd OUTDIR\n"
+    "       korvash-cli quote [--no-register] [--register FILE] JOB.dsd OUTDIR\n"
     "       korvash-cli analysis JOB.dsd [--json] [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]\n"
     "       korvash-cli sheet FILE.fdf [OUT.pdf]\n"
+    "       korvash-cli register list|show|sheet|session|export|delete|backup ... [--register FILE]\n"
     "       korvash-cli --help | --version\n"
     "\n"
     "batch  runs every case of a case file and writes one model designation per case\n"
     "quote  opens a session file, selects the driveshaft and writes OUTDIR/KORVASH.fdf\n"
     "analysis  the job's lockout bands, margins and interference chart; writes no quote\n"
     "sheet  fills the form a form data file names and writes the filled selection sheet,\n"
-    "       by default \"KORVASH Selection Sheet.pdf\" beside FILE.fdf\n";
+    "       by default \"KORVASH Selection Sheet.pdf\" beside FILE.fdf\n"
+    "register  the quotes kept in the quote register (korvash-cli register for its commands)\n";
 
 }  // namespace
 
@@ -44,7 +47,13 @@ int main(int argc, char** argv) {
     return korvash::cli::kExitOk;
   }
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);
-  if (argc == 4 && command == "quote") return korvash::cli::RunQuoteCommand(argv[2], argv[3]);
+  if (argc >= 4 && command == "quote") {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (korvash::cli::TakeQuoteRegisterOptions(args) && args.size() == 2) {
+      return korvash::cli::RunQuoteCommand(args[0], args[1]);
+    }
+  }
+  if (argc >= 2 && command == "register") return korvash::cli::RunRegisterCommand({argv + 2, argv + argc});
   if (argc >= 3 && command == "analysis") return korvash::cli::RunAnalysisCommand({argv + 2, argv + argc});
   if ((argc == 3 || argc == 4) && command == "sheet") {
     return korvash::cli::RunSheetCommand(argv[2], argc == 4 ? argv[3] : "");

@@ -107,6 +107,7 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   // The records the writer wrote from give the same bytes again (the date
   // included: the console services read it once).
   const std::string quoteBytes = FDFText(session, state, services);
+  RecordQuoteInRegister(session, state, quoteBytes);
   if (!writeSheet(outputFolder, quoteBytes, AnalyseSpeeds(session, state, {}), services.localeMarkers()))
     return kExitFileFailure;
   services.showMessage(kPrintHint, Buttons::Ok, Icon::None);

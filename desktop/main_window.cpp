@@ -23,6 +23,7 @@
 #include "desktop/motor_data_window.h"
 #include "desktop/qt_look.h"
 #include "desktop/qt_text.h"
+#include "desktop/register_window.h"
 #include "desktop/session_dialogs.h"
 #include "desktop/speed_analysis_window.h"
 #include "desktop/user_data_window.h"
@@ -141,6 +142,14 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   connect(ui.mnuUserData, &QAction::triggered, this, [this] { changeUserDataCommand(); });
   connect(ui.mnuAbout, &QAction::triggered, this, [this] { showAbout(); });
   connect(ui.mnuSpeedAnalysis, &QAction::triggered, this, [this] { showSpeedAnalysis(); });
+  // The register's "Open as Current Job" refreshes the window as an opened session does.
+  connect(ui.mnuRegister, &QAction::triggered, this, [this] {
+    ShowQuoteRegister(this, session_, services_, [this] {
+      session_.UserDataChecked = true;
+      load();
+      analysisFollowsRun(false);
+    });
+  });
 
   // The welcome window shows the version; the job starts once it has gone.
   session_.VersionText = BuildVersionText(services_.programVersion());
@@ -338,7 +347,10 @@ void frmFrontGUI::selectDriveshaft() {
   const bool runs = session_.MotorDataDone && session_.DSDataDone && RunInputsUsable(session_);
   const std::string po = ui.txtCustPO->text().toStdString();
   const std::string phone = ui.txtPhoneNo->text().toStdString();
-  SelectDriveshaft(session_, state_, services_, po, phone);
+  // The quote the run writes is kept in the quote register.
+  QuoteRecorder recorder(services_);
+  SelectDriveshaft(session_, state_, recorder, po, phone);
+  recorder.recordQuote(this, session_, state_, analysisSettings_);
   const bool quoted = runs && session_.TubeIndex != kNoTube && session_.SeriesCode != kNoSeries;
   // The records as the run left them, and the job they were made for.
   if (quoted) analysedRun_ = RecordAnalysedRun(session_, state_, po, phone);

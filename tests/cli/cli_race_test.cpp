@@ -56,7 +56,12 @@ pid_t forkChild(const std::function<int()>& body) {
 pid_t spawnCli(const std::vector<std::string>& args, const fs::path& errPath) {
   const std::string program = binDir() + "/korvash-cli";
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  // Quotes here never reach the register beside the build's program.
+  static std::string noRegister = "--no-register";
+  for (const auto& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+    if (argv.size() == 2 && a == "quote") argv.push_back(noRegister.data());
+  }
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -65,7 +65,13 @@ Result runCli(const test::TempFolder& folder, const std::vector<std::string>& ar
   }
   env.push_back("LC_ALL=" + locale);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  // Quotes here never reach the register beside the build's program (or in
+  // the user's data folder): the register's own tests give it a scratch file.
+  static std::string noRegister = "--no-register";
+  for (const auto& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+    if (argv.size() == 2 && a == "quote") argv.push_back(noRegister.data());
+  }
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

@@ -1,0 +1,133 @@
+// The quote register at 100,000 generated records: the first page newest
+// first, searches (rare, common, a short text), the count, opening the file,
+// and recording one quote as "Select Driveshaft" does. Goals: list and search
+// under 50 ms, recording under 5 ms.
+//
+// build/bin/register_bench [--benchmark_...]            (register in /tmp, made once, kept)
+// build/bin/register_bench --make PATH COUNT            (only make a register, for looking at the window)
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "bench/register_fill.h"
+#include "core/analysis/speed_analysis.h"
+#include "core/engine/selection_run.h"
+#include "register/quote_recording.h"
+#include "register/sqlite_register.h"
+#include "tests/support/sample_jobs.h"
+#include "tests/support/scripted_services.h"
+
+namespace fs = std::filesystem;
+using namespace korvash;
+
+namespace {
+
+constexpr long kRecords = 100000;
+
+std::string& registerPath() {
+  static std::string path = (fs::temp_directory_path() / "korvash-register-bench-100000.sqlite3").string();
+  return path;
+}
+
+std::unique_ptr<QuoteRegister> openRegister() {
+  RegisterOpening opening = OpenSqliteRegister({registerPath(), true});
+  if (!opening.reg) {
+    std::fprintf(stderr, "%s\n", opening.result.message.c_str());
+    std::exit(1);
+  }
+  return std::move(opening.reg);
+}
+
+void BM_ListFirstPage(benchmark::State& state) {
+  auto reg = openRegister();
+  std::vector<QuoteSummary> rows;
+  for (auto _ : state) {
+    int64_t total = 0;
+    reg->count("", total);
+    reg->list("", 0, 200, rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_ListFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_Search(benchmark::State& state, const char* text) {
+  auto reg = openRegister();
+  std::vector<QuoteSummary> rows;
+  int64_t total = 0;
+  for (auto _ : state) {
+    reg->count(text, total);
+    reg->list(text, 0, 200, rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.counters["matches"] = static_cast<double>(total);
+}
+BENCHMARK_CAPTURE(BM_Search, rare, "Chłodnie 4711")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, common, "tulsa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, model, "TQ67 600L")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, short_text, "ok")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, nothing, "zzzzzz")->Unit(benchmark::kMillisecond);
+
+void BM_ListDeepPage(benchmark::State& state) {
+  auto reg = openRegister();
+  std::vector<QuoteSummary> rows;
+  for (auto _ : state) {
+    reg->list("", 90000, 200, rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_ListDeepPage)->Unit(benchmark::kMillisecond);
+
+void BM_OpenRegister(benchmark::State& state) {
+  for (auto _ : state) {
+    auto reg = openRegister();
+    benchmark::DoNotOptimize(reg.get());
+  }
+}
+BENCHMARK(BM_OpenRegister)->Unit(benchmark::kMillisecond);
+
+// What recording adds to a quote: open the register, read the written quote
+// file back, the analysis JSON, one transaction.
+void BM_RecordQuote(benchmark::State& state) {
+  const fs::path folder = fs::temp_directory_path() / "korvash-register-bench-quote";
+  fs::create_directories(folder);
+  test::SampleJob job = test::QuotableJob();
+  job.session.CustName = "Benchmark Cooling";
+  job.session.Location = "Tulsa, OK";
+  job.session.CustPO = "PO 1";
+  ScriptedServices services(folder.string());
+  RunSelection(job.session, job.state, services, "", "");  // writes KORVASH.fdf there
+  const std::string fdf = (folder / "KORVASH.fdf").string();
+  for (auto _ : state) {
+    const RecordingOutcome outcome =
+        RecordIssuedQuote({registerPath(), true}, job.session, job.state, fdf, AnalyseSpeeds(job.session, job.state, {}));
+    if (!outcome.recorded) state.SkipWithError(outcome.message.c_str());
+  }
+}
+BENCHMARK(BM_RecordQuote)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
+    std::string problem;
+    if (!bench::MakeRegister(argv[2], std::atol(argv[3]), problem)) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  std::string problem;
+  if (!bench::MakeRegister(registerPath(), kRecords, problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

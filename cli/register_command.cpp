@@ -1,0 +1,330 @@
+// korvash-cli's side of the quote register: the options `quote` takes for it,
+// the recording step after a quote, and `korvash-cli register ...`.
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/console_services.h"
+#include "core/analysis/plain_number.h"
+#include "core/analysis/speed_analysis.h"
+#include "core/files/fdf_writer.h"
+#include "core/files/locations.h"
+#include "core/files/session_file.h"
+#include "core/files/whole_file.h"
+#include "core/job/field_limits.h"
+#include "register/quote_recording.h"
+#include "register/register_csv.h"
+#include "register/register_sheet.h"
+#include "register/sqlite_register.h"
+#include "sheet/sheet_filler.h"
+
+namespace korvash::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// What `quote` was told about the register (one quote per run).
+struct QuoteRegisterOptions {
+  bool record = true;
+  std::string path;  // --register FILE; empty: the program's own register
+};
+QuoteRegisterOptions& quoteOptions() {
+  static QuoteRegisterOptions options;
+  return options;
+}
+
+// The register of this program: in its data folder, as the desktop program
+// keeps it (beside the program in a build tree or a portable copy).
+std::optional<RegisterPlace> placeOf(const std::string& chosen) {
+  if (!chosen.empty()) return RegisterPlace{chosen, true};
+  const std::string folder = DesktopProgramFolder(GatherPlaceFacts(ExecutableFolder()));
+  if (folder.empty()) {
+    Complain("the quote register has no place: neither $XDG_DATA_HOME nor a home folder is known");
+    return std::nullopt;
+  }
+  return ProgramRegisterPlace(folder);
+}
+
+int usage(const std::string& why) {
+  Complain(why);
+  std::fputs("usage: korvash-cli register list [--search TEXT] [--limit N] [--json]\n"
+             "       korvash-cli register show ID [--json]\n"
+             "       korvash-cli register sheet ID [OUT.pdf]\n"
+             "       korvash-cli register session ID OUT.dsd\n"
+             "       korvash-cli register export OUT.csv\n"
+             "       korvash-cli register delete ID\n"
+             "       korvash-cli register backup OUT.sqlite3\n"
+             "       (each also takes --register FILE)\n",
+             stderr);
+  return kExitUsage;
+}
+
+bool parseWhole(const std::string& text, int64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return !text.empty() && result.ec == std::errc{} && result.ptr == end && value >= 0;
+}
+
+int exitOf(const RegisterResult& result) {
+  if (result.ok()) return kExitOk;
+  Complain(result.message);
+  if (result.status == RegisterStatus::NotFound) return kExitNoRecord;
+  if (result.status == RegisterStatus::TooLarge) return kExitUsage;
+  return kExitFileFailure;
+}
+
+Json summaryJson(const QuoteSummary& q) {
+  const QuoteFacts& f = q.facts;
+  return Json{{"id", q.id},
+              {"time", q.timeUtc},
+              {"customer", f.customer},
+              {"location", f.location},
+              {"phone", f.phone},
+              {"po", f.po},
+              {"model", f.model},
+              {"series", f.series},
+              {"tube", f.tube},
+              {"span", f.span},
+              {"span_units", f.spanUnits},
+              {"motor_power", f.motorPower},
+              {"power_units", f.powerUnits},
+              {"motor_speed_rpm", f.motorSpeed},
+              {"low_speed_rpm", f.lowSpeed > 0 ? Json(f.lowSpeed) : Json(nullptr)},
+              {"speed_type", f.speedType},
+              {"service_factor", f.serviceFactor},
+              {"critical_speed_rpm", f.criticalSpeed},
+              {"quantity", f.quantity},
+              {"lockout_note", f.lockoutNote}};
+}
+
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::string dump(const Json& json) { return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"; }
+
+// Tabs and line breaks inside a text would break a line of the table.
+std::string cell(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+std::string formPath() { return (fs::path(FormSourceFolder(GatherPlaceFacts(ExecutableFolder()))) / kFormFileName).string(); }
+
+struct Parsed {
+  std::vector<std::string> positional;
+  std::string registerPath;
+  std::string search;
+  bool hasSearch = false;
+  int64_t limit = -1;
+  bool json = false;
+};
+
+// Options anywhere after the sub-command; false (told) when not understood.
+bool parse(const std::vector<std::string>& args, bool listOptions, bool jsonOption, Parsed& out, std::string& why) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--register") {
+      if (!hasValue) return why = "--register needs a file", false;
+      out.registerPath = args[++i];
+    } else if (a == "--json" && jsonOption) {
+      out.json = true;
+    } else if (a == "--search" && listOptions) {
+      if (!hasValue) return why = "--search needs a text", false;
+      out.search = args[++i];
+      out.hasSearch = true;
+    } else if (a == "--limit" && listOptions) {
+      if (!hasValue || !parseWhole(args[i + 1], out.limit)) return why = "--limit needs a whole number", false;
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return why = "unknown option " + a, false;
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TakeQuoteRegisterOptions(std::vector<std::string>& args) {
+  QuoteRegisterOptions& options = quoteOptions();
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--no-register") {
+      options.record = false;
+    } else if (args[i] == "--register") {
+      if (i + 1 >= args.size()) return false;
+      options.path = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  args = rest;
+  return true;
+}
+
+void RecordQuoteInRegister(const Session& session, const SelectionState& state, const std::string& fdfBytes) {
+  const QuoteRegisterOptions& options = quoteOptions();
+  if (!options.record) return;
+  const std::optional<RegisterPlace> place = placeOf(options.path);
+  if (!place) return;
+  const RecordingOutcome outcome = RecordIssuedQuote(*place, session, state, fdfBytes, AnalyseSpeeds(session, state, {}));
+  // One message for the run, whatever happened; the quote goes on.
+  if (!outcome.message.empty()) Complain(outcome.message);
+}
+
+int RunRegisterCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return usage("register needs a command");
+  const std::string command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  Parsed p;
+  std::string why;
+  const bool listOptions = command == "list";
+  const bool jsonOption = command == "list" || command == "show";
+  if (!parse(rest, listOptions, jsonOption, p, why)) return usage(why);
+
+  size_t wanted = 0, optional = 0;
+  if (command == "list") {
+  } else if (command == "show" || command == "delete") {
+    wanted = 1;
+  } else if (command == "sheet") {
+    wanted = 1;
+    optional = 1;
+  } else if (command == "session") {
+    wanted = 2;
+  } else if (command == "export" || command == "backup") {
+    wanted = 1;
+  } else {
+    return usage("unknown register command " + command);
+  }
+  if (p.positional.size() < wanted || p.positional.size() > wanted + optional) {
+    return usage("wrong arguments for register " + command);
+  }
+  int64_t id = 0;
+  const bool takesId = command == "show" || command == "delete" || command == "sheet" || command == "session";
+  if (takesId && !parseWhole(p.positional[0], id)) return usage("a record id is a whole number: " + p.positional[0]);
+  if (p.hasSearch && TextLength(p.search) > kSearchLimit) {
+    return usage("a search text has at most " + std::to_string(kSearchLimit) + " characters");
+  }
+
+  const std::optional<RegisterPlace> place = placeOf(p.registerPath);
+  if (!place) return kExitFileFailure;
+  RegisterOpening opening = OpenSqliteRegister(*place);
+  for (const auto& notice : opening.notices) Complain(notice);
+  if (!opening.reg) return exitOf(opening.result);
+  QuoteRegister& reg = *opening.reg;
+
+  if (command == "list") {
+    std::vector<QuoteSummary> rows;
+    if (RegisterResult r = reg.list(p.search, 0, p.limit, rows); !r.ok()) return exitOf(r);
+    if (p.json) {
+      Json array = Json::array();
+      for (const auto& q : rows) array.push_back(summaryJson(q));
+      print(dump(array));
+      return kExitOk;
+    }
+    std::string out = "id\ttime\tcustomer\tlocation\tpo\tmodel\n";
+    for (const auto& q : rows) {
+      out += std::to_string(q.id) + "\t" + q.timeUtc + "\t" + cell(q.facts.customer) + "\t" + cell(q.facts.location) +
+             "\t" + cell(q.facts.po) + "\t" + cell(q.facts.model) + "\n";
+    }
+    print(out);
+    return kExitOk;
+  }
+  if (command == "export") {
+    // Every record, newest first, streamed page by page.
+    std::string csv = CsvHeader();
+    std::vector<QuoteSummary> rows;
+    constexpr int64_t kPage = 2000;
+    for (int64_t offset = 0;; offset += kPage) {
+      if (RegisterResult r = reg.list("", offset, kPage, rows); !r.ok()) return exitOf(r);
+      for (const auto& q : rows) csv += CsvRow(q);
+      if (static_cast<int64_t>(rows.size()) < kPage) break;
+    }
+    std::string reason;
+    if (!WriteWholeFile(p.positional[0], csv, PathKind::UserChosen, reason)) {
+      Complain("cannot write " + p.positional[0] + ": " + reason);
+      return kExitFileFailure;
+    }
+    return kExitOk;
+  }
+  if (command == "backup") return exitOf(reg.backup(p.positional[0]));
+  if (command == "delete") return exitOf(reg.remove({id}));
+
+  StoredQuote quote;
+  if (RegisterResult r = reg.fetch(id, quote); !r.ok()) return exitOf(r);
+  if (command == "show") {
+    if (p.json) {
+      Json object = summaryJson(quote.summary);
+      object["version"] = quote.summary.version;
+      object["session"] = quote.sessionText;
+      Json analysis = Json::parse(quote.analysisJson, nullptr, false);
+      object["analysis"] = analysis.is_discarded() ? Json(nullptr) : analysis;
+      object["fdf_bytes"] = quote.fdf.size();
+      print(dump(object));
+      return kExitOk;
+    }
+    const QuoteFacts& f = quote.summary.facts;
+    std::string out;
+    auto line = [&](const std::string& name, const std::string& value) { out += name + ": " + cell(value) + "\n"; };
+    auto num = [](double v) { return PlainFixed(v, 2); };
+    line("id", std::to_string(quote.summary.id));
+    line("time", quote.summary.timeUtc);
+    line("version", quote.summary.version);
+    line("customer", f.customer);
+    line("location", f.location);
+    line("phone", f.phone);
+    line("po", f.po);
+    line("model", f.model);
+    line("span", num(f.span) + " " + f.spanUnits);
+    line("motor", num(f.motorPower) + " " + f.powerUnits + ", " + num(f.motorSpeed) +
+                      (f.lowSpeed > 0 ? " / " + num(f.lowSpeed) : std::string()) + " rpm, " + f.speedType);
+    line("service factor", num(f.serviceFactor));
+    line("critical speed", num(f.criticalSpeed) + " rpm");
+    line("quantity", std::to_string(f.quantity));
+    line("lockout note", f.lockoutNote);
+    print(out);
+    return kExitOk;
+  }
+  if (command == "session") {
+    // Stored with periods; written in this machine's form, as a session file
+    // saved here would be, so it opens here as the same job.
+    ConsoleServices services(".", stderr, stdout);
+    SessionReadError error;
+    const std::optional<Session> job = ParseSession(quote.sessionText, Session{}, kPeriodLocale, error);
+    if (!job) {
+      Complain("record " + std::to_string(id) + " holds no readable job (line " + std::to_string(error.line) + ": " +
+               error.reason + ")");
+      return kExitFileFailure;
+    }
+    std::string reason;
+    if (!WriteWholeFile(p.positional[1], SessionText(*job, services.localeMarkers()), PathKind::UserChosen, reason)) {
+      Complain("cannot write " + p.positional[1] + ": " + reason);
+      return kExitFileFailure;
+    }
+    return kExitOk;
+  }
+  // sheet
+  ConsoleServices services(".", stderr, stdout);
+  const bool chosen = p.positional.size() > 1;
+  const std::string out = chosen ? p.positional[1] : std::string(kFilledSheetName);
+  std::string error;
+  if (!FillStoredSheet(quote, formPath(), out, chosen ? PathKind::UserChosen : PathKind::ProgramName,
+                       services.localeMarkers(), error)) {
+    Complain("cannot write " + out + ": " + error);
+    return kExitFileFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace korvash::cli

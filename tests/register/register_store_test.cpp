@@ -1,0 +1,464 @@
+// The quote register on real SQLite files: recording, search, settings,
+// bounds, the schema steps, damage, places that are not register files, and
+// several writer processes at once.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/analysis/analysis_json.h"
+#include "core/analysis/speed_analysis.h"
+#include "core/engine/selection_run.h"
+#include "register/analysis_reader.h"
+#include "register/quote_recording.h"
+#include "register/register_csv.h"
+#include "register/sqlite_register.h"
+#include "sheet/analysis_page.h"
+#include "tests/support/sample_jobs.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_folder.h"
+
+namespace korvash {
+namespace {
+
+namespace fs = std::filesystem;
+
+NewQuote sampleQuote(const std::string& customer, const std::string& location = "Tulsa", const std::string& po = "PO 1") {
+  NewQuote q;
+  q.timeUtc = "2026-03-14T09:26:53Z";
+  q.version = "3.0.6";
+  q.sessionText = customer + "\r\n" + location + "\r\n";
+  static const char kFdf[] = "%FDF-1.2\r\n\xB1\xD8\0tail";  // Windows-1252 and a NUL among the bytes
+  q.fdf = std::string(kFdf, sizeof kFdf - 1);
+  q.analysisJson = "{\"critical_speed_rpm\": 2400}\n";
+  q.facts.customer = customer;
+  q.facts.location = location;
+  q.facts.phone = "918-555-0100";
+  q.facts.po = po;
+  q.facts.model = "TQ67 425L";
+  q.facts.series = 67;
+  q.facts.tube = 4;
+  q.facts.span = 80;
+  q.facts.spanUnits = "in";
+  q.facts.motorPower = 100;
+  q.facts.powerUnits = "HP";
+  q.facts.motorSpeed = 1780;
+  q.facts.speedType = "Single";
+  q.facts.serviceFactor = 2;
+  q.facts.criticalSpeed = 2400;
+  q.facts.quantity = 1;
+  return q;
+}
+
+std::unique_ptr<QuoteRegister> openAt(const fs::path& path, bool userChosen = false,
+                                      std::vector<std::string>* notices = nullptr) {
+  RegisterOpening opening = OpenSqliteRegister({path.string(), userChosen});
+  EXPECT_TRUE(opening.result.ok()) << opening.result.message;
+  if (notices) *notices = opening.notices;
+  return std::move(opening.reg);
+}
+
+std::vector<std::string> customersOf(QuoteRegister& reg, const std::string& search) {
+  std::vector<QuoteSummary> rows;
+  EXPECT_TRUE(reg.list(search, 0, -1, rows).ok());
+  std::vector<std::string> names;
+  for (const auto& r : rows) names.push_back(r.facts.customer);
+  int64_t total = -1;
+  EXPECT_TRUE(reg.count(search, total).ok());
+  EXPECT_EQ(total, static_cast<int64_t>(rows.size())) << search;
+  return names;
+}
+
+std::vector<fs::path> asideFiles(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().rfind("register.sqlite3.damaged-", 0) == 0 &&
+        e.path().filename().string().find("-wal") == std::string::npos) {
+      out.push_back(e.path());
+    }
+  }
+  return out;
+}
+
+int modeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+TEST(RegisterStore, RecordsSearchesFetchesAndDeletes) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  auto reg = openAt(path);
+  ASSERT_TRUE(reg);
+  EXPECT_EQ(modeOf(path), 0600);
+  int64_t first = 0, id = 0;
+  ASSERT_TRUE(reg->record(sampleQuote("Acme Cooling", "Tulsa, OK", "PO 4411"), first).ok());
+  ASSERT_TRUE(reg->record(sampleQuote("Łódź Chłodnie", "Łódź", "ZAM/7"), id).ok());
+  NewQuote odd = sampleQuote("50% \"Quoted\" _Co", "Rotterdam", "R-2");
+  odd.facts.lockoutNote = "lock out 1500 & 750 RPM";
+  ASSERT_TRUE(reg->record(odd, id).ok());
+
+  // Newest first; every searchable column, letter case ignored (also beyond
+  // ASCII), short texts, and the user's quotes and wildcards taken literally.
+  const struct {
+    std::string search;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"", {"50% \"Quoted\" _Co", "Łódź Chłodnie", "Acme Cooling"}},
+      {"acme", {"Acme Cooling"}},
+      {"ŁÓDŹ chł", {"Łódź Chłodnie"}},
+      {"łódź", {"Łódź Chłodnie"}},
+      {"zam/7", {"Łódź Chłodnie"}},
+      {"TQ67 425", {"50% \"Quoted\" _Co", "Łódź Chłodnie", "Acme Cooling"}},
+      {"1500 & 750", {"50% \"Quoted\" _Co"}},
+      {"\"Quoted\"", {"50% \"Quoted\" _Co"}},
+      {"0%", {"50% \"Quoted\" _Co"}},
+      {"_C", {"50% \"Quoted\" _Co"}},
+      {"%", {"50% \"Quoted\" _Co"}},
+      {"OK", {"Acme Cooling"}},
+      {"nowhere", {}},
+      {"OR 1=1; DROP TABLE quotes", {}},
+      {"  ", {"50% \"Quoted\" _Co", "Łódź Chłodnie", "Acme Cooling"}},
+      // Every word, each anywhere: through the index, and with a short word.
+      {"chłodnie zam", {"Łódź Chłodnie"}},
+      {"zam acme", {}},
+      {"OK 4411", {"Acme Cooling"}},
+      {"po 1", {"Acme Cooling"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(customersOf(*reg, c.search), c.expected) << c.search;
+
+  // Paging.
+  std::vector<QuoteSummary> page;
+  ASSERT_TRUE(reg->list("", 1, 1, page).ok());
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0].facts.customer, "Łódź Chłodnie");
+
+  StoredQuote stored;
+  ASSERT_TRUE(reg->fetch(first, stored).ok());
+  const NewQuote expected = sampleQuote("Acme Cooling", "Tulsa, OK", "PO 4411");
+  EXPECT_EQ(stored.fdf, expected.fdf);  // bytes, a NUL and Windows-1252 included
+  EXPECT_EQ(stored.sessionText, expected.sessionText);
+  EXPECT_EQ(stored.analysisJson, expected.analysisJson);
+  EXPECT_EQ(stored.summary.version, "3.0.6");
+  EXPECT_EQ(stored.summary.facts.po, "PO 4411");
+  EXPECT_DOUBLE_EQ(stored.summary.facts.motorSpeed, 1780);
+
+  EXPECT_EQ(reg->fetch(999, stored).status, RegisterStatus::NotFound);
+  EXPECT_TRUE(reg->remove({first}).ok());
+  EXPECT_EQ(reg->fetch(first, stored).status, RegisterStatus::NotFound);
+  EXPECT_EQ(customersOf(*reg, "acme"), std::vector<std::string>{});
+  EXPECT_EQ(reg->remove({first}).status, RegisterStatus::NotFound);
+
+  // The setting lives in the register: a new connection sees it.
+  EXPECT_TRUE(KeepsRegister(*reg));
+  ASSERT_TRUE(reg->setSetting(kKeepRegisterSetting, "0").ok());
+  reg.reset();
+  auto again = openAt(path);
+  EXPECT_FALSE(KeepsRegister(*again));
+}
+
+TEST(RegisterStore, RefusesOversizedRecordsAndSearches) {
+  test::TempFolder folder;
+  auto reg = openAt(folder.file(kRegisterFileName));
+  ASSERT_TRUE(reg);
+  int64_t id = 0;
+  NewQuote big = sampleQuote("Big");
+  big.fdf.assign(kRecordLimit, 'x');
+  EXPECT_EQ(reg->record(big, id).status, RegisterStatus::TooLarge);
+  NewQuote longName = sampleQuote(std::string(1001, 'n'));
+  EXPECT_EQ(reg->record(longName, id).status, RegisterStatus::TooLarge);
+  int64_t total = -1;
+  ASSERT_TRUE(reg->count("", total).ok());
+  EXPECT_EQ(total, 0);
+
+  std::vector<QuoteSummary> rows;
+  EXPECT_TRUE(reg->list(std::string(1000, 'a'), 0, 10, rows).ok());
+  // 1001 characters of two bytes each.
+  std::string tooLong;
+  for (int i = 0; i < 1001; ++i) tooLong += "ł";
+  EXPECT_EQ(reg->list(tooLong, 0, 10, rows).status, RegisterStatus::TooLarge);
+}
+
+// Places that are not a register file are reported and left as they are.
+TEST(RegisterStore, LinkOrFolderAtTheProgramsNameIsNotOpened) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  fs::create_directory(folder.file("elsewhere"));
+  const fs::path victim = folder.file("elsewhere") / "victim.sqlite3";
+  test::writeFile(victim, "the user's own file");
+
+  fs::create_symlink(victim, path);
+  RegisterOpening link = OpenSqliteRegister(ProgramRegisterPlace(folder.str()));
+  EXPECT_FALSE(link.reg);
+  EXPECT_EQ(link.result.status, RegisterStatus::NotAFile);
+  EXPECT_NE(link.result.message.find("link"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(test::readFile(victim), "the user's own file");
+  fs::remove(path);
+
+  fs::create_directory(path);
+  RegisterOpening dir = OpenSqliteRegister(ProgramRegisterPlace(folder.str()));
+  EXPECT_FALSE(dir.reg);
+  EXPECT_EQ(dir.result.status, RegisterStatus::NotAFile);
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_TRUE(asideFiles(folder.path()).empty());
+
+  // A path the user gives is resolved once, their link included.
+  const fs::path target = folder.file("elsewhere") / "mine.sqlite3";
+  fs::create_symlink(target, folder.file("my-link.sqlite3"));
+  auto chosen = openAt(folder.file("my-link.sqlite3"), true);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(fs::path(chosen->where()), fs::canonical(target));
+  int64_t id = 0;
+  EXPECT_TRUE(chosen->record(sampleQuote("Through a link"), id).ok());
+  EXPECT_TRUE(fs::is_symlink(folder.file("my-link.sqlite3")));
+  EXPECT_EQ(modeOf(target), 0600);
+}
+
+void corruptWithGarbage(const fs::path& path) { test::writeFile(path, std::string(8192, '\x5a')); }
+
+// A real register of many pages cut short: the schema reads, the tables do not.
+void corruptByTruncation(const fs::path& path) {
+  {
+    auto reg = openAt(path);
+    NewQuote q = sampleQuote("Filler");
+    q.fdf.assign(20000, 'f');
+    int64_t id = 0;
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(reg->record(q, id).ok());
+  }
+  fs::resize_file(path, fs::file_size(path) / 3);
+}
+
+TEST(RegisterStore, DamagedRegisterIsMovedAsideAndANewOneStarts) {
+  for (const auto& [name, damage] :
+       std::vector<std::pair<std::string, void (*)(const fs::path&)>>{{"garbage", corruptWithGarbage},
+                                                                       {"truncated", corruptByTruncation}}) {
+    SCOPED_TRACE(name);
+    test::TempFolder folder;
+    const fs::path path = folder.file(kRegisterFileName);
+    damage(path);
+    ::chmod(path.c_str(), 0644);
+    const std::string damagedBytes = test::readFile(path);
+
+    // The recording step: the quote is recorded in a new register, and the
+    // user gets one message naming the file moved aside.
+    test::SampleJob job = test::QuotableJob();
+    ScriptedServices services(folder.str());
+    RunSelection(job.session, job.state, services, "", "");
+    const RecordingOutcome outcome =
+        RecordIssuedQuote(ProgramRegisterPlace(folder.str()), job.session, job.state, folder.file("KORVASH.fdf").string(),
+                          AnalyseSpeeds(job.session, job.state, {}));
+    EXPECT_TRUE(outcome.recorded) << outcome.message;
+    EXPECT_NE(outcome.message.find("moved aside"), std::string::npos) << outcome.message;
+    const auto aside = asideFiles(folder.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readFile(aside[0]), damagedBytes);
+    EXPECT_EQ(modeOf(aside[0]), 0600);
+    EXPECT_NE(outcome.message.find(aside[0].filename().string()), std::string::npos);
+    auto fresh = openAt(path);
+    int64_t total = 0;
+    ASSERT_TRUE(fresh->count("", total).ok());
+    EXPECT_EQ(total, 1);
+    fresh.reset();
+
+    // Damaged again within the same second: a second name, the first kept.
+    corruptWithGarbage(path);
+    std::vector<std::string> notices;
+    ASSERT_TRUE(openAt(path, false, &notices));
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(asideFiles(folder.path()).size(), 2u);
+    EXPECT_EQ(test::readFile(aside[0]), damagedBytes);
+  }
+}
+
+TEST(RegisterStore, AnUnusableRegisterIsReportedAndNeverMoved) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("plain"), "a file, not a folder");
+  const struct {
+    std::string path;
+    RegisterStatus status;
+  } cases[] = {
+      {(folder.path() / "plain" / kRegisterFileName).string(), RegisterStatus::Unreadable},
+      {"/dev/full", RegisterStatus::NotAFile},
+      {"/proc/version", RegisterStatus::Unreadable},
+  };
+  for (const auto& c : cases) {
+    RegisterOpening opening = OpenSqliteRegister({c.path, true});
+    EXPECT_FALSE(opening.reg) << c.path;
+    EXPECT_EQ(opening.result.status, c.status) << c.path << ": " << opening.result.message;
+    EXPECT_NE(opening.result.message.find(c.path), std::string::npos) << opening.result.message;
+  }
+  EXPECT_EQ(test::readFile(folder.file("plain")), "a file, not a folder");
+}
+
+// The committed register of the first schema, opened by a program that knows
+// a second step, then by one that knows only the first.
+TEST(RegisterStore, FirstSchemaFixtureMigratesAndANewerRegisterOpensReadOnly) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  fs::copy_file(fs::path(KORVASH_SOURCE_DIR) / "tests/register/fixtures/register-v1.sqlite3", path);
+  std::vector<std::string> steps = RegisterMigrations();
+  ASSERT_EQ(steps.size(), 1u);
+  steps.push_back("ALTER TABLE quote_index ADD COLUMN tower TEXT NOT NULL DEFAULT 'none';");
+  {
+    RegisterOpening opening = OpenSqliteRegister({path.string(), false}, steps);
+    ASSERT_TRUE(opening.reg) << opening.result.message;
+    EXPECT_TRUE(opening.notices.empty());
+    EXPECT_FALSE(opening.reg->readOnly());
+    std::vector<QuoteSummary> rows;
+    ASSERT_TRUE(opening.reg->list("", 0, -1, rows).ok());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].facts.customer, "Łódź Chłodnie");
+    EXPECT_EQ(rows[1].facts.customer, "Acme Cooling");
+    int64_t id = 0;
+    EXPECT_TRUE(opening.reg->record(sampleQuote("After the step"), id).ok());
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM quote_index "
+                                     "WHERE tower = 'none'", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 3);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  // This program knows one step: the register is newer than it.
+  std::vector<std::string> notices;
+  auto reg = openAt(path, false, &notices);
+  ASSERT_TRUE(reg);
+  EXPECT_TRUE(reg->readOnly());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("newer version"), std::string::npos);
+  int64_t id = 0, total = 0;
+  EXPECT_EQ(reg->record(sampleQuote("Refused"), id).status, RegisterStatus::ReadOnly);
+  ASSERT_TRUE(reg->count("", total).ok());
+  EXPECT_EQ(total, 3);
+  EXPECT_TRUE(asideFiles(folder.path()).empty());
+}
+
+// Eight writer processes, fifty quotes each, each opening the register afresh
+// as a quote run does, while this process keeps reading.
+TEST(RegisterStore, EightWritersLoseNoRecord) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  constexpr int kWriters = 8, kQuotes = 50;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int q = 0; q < kQuotes; ++q) {
+        RegisterOpening opening = OpenSqliteRegister({path.string(), false});
+        int64_t id = 0;
+        if (!opening.reg ||
+            !opening.reg->record(sampleQuote("writer" + std::to_string(w) + "quote" + std::to_string(q)), id).ok()) {
+          ++failures;
+        }
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  // Reading while they write: never refused as busy.
+  int reads = 0;
+  for (bool running = true; running;) {
+    running = false;
+    for (const pid_t pid : children) running = running || ::waitpid(pid, nullptr, WNOHANG) == 0;
+    RegisterOpening opening = OpenSqliteRegister({path.string(), false});
+    if (!opening.reg) continue;  // not created yet
+    std::vector<QuoteSummary> rows;
+    EXPECT_TRUE(opening.reg->list("quote1", 0, 20, rows).ok());
+    ++reads;
+  }
+  (void)reads;
+  auto reg = openAt(path);
+  int64_t total = 0;
+  ASSERT_TRUE(reg->count("", total).ok());
+  EXPECT_EQ(total, kWriters * kQuotes);
+  for (int w = 0; w < kWriters; ++w) {
+    ASSERT_TRUE(reg->count("Writer" + std::to_string(w) + "Quote", total).ok());
+    EXPECT_EQ(total, kQuotes) << w;
+  }
+}
+
+// Page 3 of a stored quote is drawn from the stored JSON: read back, it draws
+// the very page the run drew.
+TEST(RegisterStore, StoredAnalysisDrawsTheSamePage) {
+  const struct {
+    const char* name;
+    int blades;
+    const char* speedType;
+    double low;
+    bool contactFactory;
+  } jobs[] = {
+      {"eight blades", 8, "Single", 0, false},
+      {"no blade count", 0, "Single", 0, false},
+      {"two speed", 8, "Two Speed", 890, false},
+      {"variable", 6, "Variable", 0, false},
+      {"contact factory", 8, "Single", 0, true},
+  };
+  for (const auto& j : jobs) {
+    SCOPED_TRACE(j.name);
+    test::TempFolder folder;
+    test::SampleJob job = test::QuotableJob();
+    job.session.FanBlades = static_cast<int16_t>(j.blades);
+    job.session.SpeedType = j.speedType;
+    job.session.TwoSpeed = std::string(j.speedType) == "Two Speed";
+    job.session.SpeedRangeLow = j.low;
+    ScriptedServices services(folder.str());
+    RunSelection(job.session, job.state, services, "", "");
+    if (j.contactFactory) job.state.CritSpeed = 0;
+    const SpeedAnalysis original = AnalyseSpeeds(job.session, job.state, {});
+    SpeedAnalysis read;
+    std::string error;
+    ASSERT_TRUE(ReadAnalysisJson(AnalysisJson(original), read, error)) << error;
+    EXPECT_EQ(AnalysisJson(read), AnalysisJson(original));
+    for (const LocaleMarkers& markers : {kPeriodLocale, kCommaLocale}) {
+      EXPECT_EQ(AnalysisPageContent(read, markers, nullptr), AnalysisPageContent(original, markers, nullptr));
+    }
+  }
+  SpeedAnalysis read;
+  std::string error;
+  EXPECT_FALSE(ReadAnalysisJson("not json", read, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(RegisterStore, CsvQuotesAndDisarmsFormulas) {
+  const struct {
+    std::string value;
+    std::string cell;
+  } cases[] = {
+      {"Acme", "Acme"},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1 918", "'+1 918"},
+      {"-5", "'-5"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"Tulsa, OK", "\"Tulsa, OK\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"Łódź", "Łódź"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvCell(c.value), c.cell) << c.value;
+  QuoteSummary q;
+  q.id = 7;
+  q.facts.customer = "=cmd";
+  const std::string row = CsvRow(q);
+  EXPECT_EQ(row.rfind("7,", 0), 0u);
+  EXPECT_NE(row.find(",'=cmd,"), std::string::npos);
+  EXPECT_EQ(row.substr(row.size() - 2), "\r\n");
+  EXPECT_EQ(CsvHeader().rfind("id,time,customer,location,phone,po,model,", 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvash
