@@ -49,8 +49,12 @@ int main(int argc, char** argv) {
   if (argc == 4 && command == "batch") return korvash::cli::RunBatchCommand(argv[2], argv[3]);
   if (argc >= 4 && command == "quote") {
     std::vector<std::string> args(argv + 2, argv + argc);
-    if (korvash::cli::TakeQuoteRegisterOptions(args) && args.size() == 2) {
-      return korvash::cli::RunQuoteCommand(args[0], args[1]);
+    if (korvash::cli::TakeQuoteRegisterOptions(args)) {
+      if (args.size() == 2) return korvash::cli::RunQuoteCommand(args[0], args[1]);
+      if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return korvash::cli::kExitOk;
+      }
     }
   }
   if (argc >= 2 && command == "register") return korvash::cli::RunRegisterCommand({argv + 2, argv + argc});

@@ -72,12 +72,23 @@ bool ReadAnalysisJson(const std::string& json, SpeedAnalysis& a, std::string& er
     a.bladePassFreq = number(root, "blade_pass_cpm");
     a.supplyHz = optionalNumber(root, "supply_hz");
     a.supplyGiven = text(root, "supply_source") == "given";
-    a.synchronousRpm = number(root, "synchronous_rpm");
+    // A synchronous speed, or the reference speed that stands for the supply
+    // when none fits the motor speed.
+    a.synchronous = optionalNumber(root, "synchronous_rpm").has_value();
+    a.synchronousRpm = a.synchronous ? number(root, "synchronous_rpm") : number(root, "reference_speed_rpm");
     a.minDriveSpeedRpm = number(root, "minimum_drive_speed_rpm");
     a.contactFactory = flag(root, "contact_factory");
     a.contactFactoryText = text(root, "note");
     a.quoteNote = text(root, "quote_lockout_note");
     a.scanList = text(root, "blade_scan");
+    a.scanTube = text(root, "blade_scan_tube");
+    a.selectedTube = text(root, "selected_tube");
+    a.tenPercentRulesDiffer = flag(root, "ten_percent_rules_differ");
+    if (const auto flags = root.find("flags"); flags != root.end() && flags->is_array()) {
+      for (const auto& f : *flags) {
+        if (f.is_string()) a.flags.push_back(f.get<std::string>());
+      }
+    }
     a.variable = a.speedType == "Variable";
     a.twoSpeed = !a.variable && (a.speedType == "Two Speed" || a.lowSpeed > 0);
     if (const auto margins = root.find("margins"); margins != root.end() && margins->is_object()) {
