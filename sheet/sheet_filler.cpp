@@ -233,6 +233,11 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     NumberSheetPages(pdf);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
+    // The form's streams (its page contents and the embedded font, most of
+    // the file) are copied as they are, not inflated and deflated again: the
+    // same bytes, at a fraction of the time. New streams are still
+    // compressed.
+    writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     sheetBytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -119,8 +119,7 @@ struct Malformed {
 
 class Entry {
  public:
-  Entry(const json& job, Session& session, WebServices& services)
-      : job_(job), session_(session), services_(services) {}
+  Entry(const json& job, WebServices& services) : job_(job), services_(services) {}
 
   bool has(std::string_view name) const { return job_.contains(std::string(name)); }
 
@@ -223,7 +222,6 @@ class Entry {
 
  private:
   const json& job_;
-  Session& session_;
   WebServices& services_;
 };
 
@@ -449,7 +447,7 @@ JobReading EnterJsonJob(std::string_view body, Session& session, WebServices& se
   }
   try {
     readSettings(given, reading.settings);
-    const Entry in(given, session, services);
+    const Entry in(given, services);
     enterCustomer(in, session, services);
     reading.texts = {session.CustPO, session.PhoneNo};
     enterMotor(in, session, services);
