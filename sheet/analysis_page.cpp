@@ -17,6 +17,7 @@
 #include "sheet/sheet_filler.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
+#include "sheet/value_font.h"
 
 namespace korvash {
 
@@ -52,7 +53,13 @@ class Page {
       out_ += "1 0 0 1 " + n(x - shift) + " " + n(y(top)) + " Tm ";
     }
     out_ += encoded(body) + " Tj ET\n";
+    if (font_)
+      for (const char32_t c : Utf8ToCodePoints(body))
+        if (c >= 0x20 && font_->glyphFor(c) == 0) lacking_.push_back(c);
   }
+
+  // The characters drawn that the font has no glyph for.
+  const std::u32string& lacking() const { return lacking_; }
 
   void line(double x0, double t0, double x1, double t1, ChartColour colour, double lineWidth, bool dashed) {
     out_ += stroke(colour) + n(lineWidth) + " w " + (dashed ? "[4 3] 0 d " : "[] 0 d ") + n(x0) + " " + n(y(t0)) +
@@ -97,6 +104,7 @@ class Page {
 
   const SheetFont* font_;
   std::string out_;
+  std::u32string lacking_;
 };
 
 // The chart description's canvas drawn at its own size in points, its top
@@ -406,8 +414,11 @@ SheetHeader ReadSheetHeader(QPDF& pdf) {
           fieldValue(pdf, "PartNum"), fieldValue(pdf, "Date")};
 }
 
-std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
-                                              const SheetFont* font, const SheetHeader& header, int pagesBefore) {
+namespace {
+
+// The contents, and in lacking the characters drawn that the font lacks.
+std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font,
+                                    const SheetHeader& header, int pagesBefore, std::u32string& lacking) {
   std::vector<Page> pages = layOutPages(analysis, markers, font, header);
   const int total = pagesBefore + static_cast<int>(pages.size());
   std::vector<std::string> contents;
@@ -415,8 +426,17 @@ std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, con
     pages[i].text(sheet::kPageWidth - kMargin, kPageNumberTop,
                   sheet::SheetPageText(pagesBefore + static_cast<int>(i) + 1, total), kSmallest, kBlack, 2);
     contents.push_back(pages[i].content());
+    lacking += pages[i].lacking();
   }
   return contents;
+}
+
+}  // namespace
+
+std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                                              const SheetFont* font, const SheetHeader& header, int pagesBefore) {
+  std::u32string lacking;
+  return contentsOf(analysis, markers, font, header, pagesBefore, lacking);
 }
 
 std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font) {
@@ -425,14 +445,17 @@ std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarke
 
 bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error) {
   try {
-    auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
-    std::string fontError;
-    const std::optional<SheetFont> font =
-        fontObject.isDictionary() ? SheetFont::FromPdfFont(fontObject, fontError) : std::nullopt;
+    auto readFont = [&pdf] {
+      auto object = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+      std::string fontError;
+      return object.isDictionary() ? SheetFont::FromPdfFont(object, fontError) : std::nullopt;
+    };
+    std::optional<SheetFont> font = readFont();
 
     auto fonts = QPDFObjectHandle::newDictionary();
     if (font) {
-      fonts.replaceKey(sheet::kUnicodeFontResource, fontObject);
+      fonts.replaceKey(sheet::kUnicodeFontResource,
+                       pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource));
     } else {
       fonts.replaceKey(kStandardFontResource,
                        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
@@ -442,8 +465,19 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
     resources.replaceKey("/Font", fonts);
     QPDFPageDocumentHelper document(pdf);
     const int pagesBefore = static_cast<int>(document.getAllPages().size());
-    const std::vector<std::string> contents =
-        AnalysisPageContents(analysis, markers, font ? &*font : nullptr, ReadSheetHeader(pdf), pagesBefore);
+    const SheetHeader header = ReadSheetHeader(pdf);
+    std::u32string lacking;
+    std::vector<std::string> contents =
+        contentsOf(analysis, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
+    // A mark of the locale's numbers beyond the value font is drawn from the
+    // installed font, as a value's letter is: the pages are set again in the
+    // font that holds it.
+    if (!lacking.empty()) {
+      if (!CoverValueCharacters(pdf, lacking, kValueFontPath, error)) return false;
+      font = readFont();
+      lacking.clear();
+      contents = contentsOf(analysis, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
+    }
     std::vector<QPDFObjectHandle> made;
     for (const auto& content : contents) {
       auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(

@@ -21,6 +21,7 @@
 #include "sheet/sheet_appearance.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
+#include "sheet/value_font.h"
 
 namespace korvash {
 namespace fs = std::filesystem;
@@ -166,7 +167,7 @@ void NumberSheetPages(QPDF& pdf) {
 
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
                     std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields,
-                    const SheetPageAdder& addPages) {
+                    const SheetPageAdder& addPages, const std::string& valueFontPath) {
   sheetBytes.clear();
   if (unknownFields) unknownFields->clear();
   QPDF pdf;
@@ -186,6 +187,14 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     return FillStatus::FormUnreadable;
   }
   try {
+    // The value font is made to hold every letter of the values before any
+    // of them is set in it. The form's own subset nearly always does; one
+    // that lacks a letter is made again from the installed font.
+    std::u32string drawn;
+    for (const auto& entry : data.fields)
+      if (formFields.byName.count(entry.name)) drawn += Utf8ToCodePoints(entry.value);
+    if (!CoverValueCharacters(pdf, drawn, valueFontPath, error)) return FillStatus::FormUnreadable;
+
     QPDFAcroFormDocumentHelper form(pdf);
     auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
     std::string fontError;

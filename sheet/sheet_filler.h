@@ -8,6 +8,7 @@
 
 #include "core/files/whole_file.h"
 #include "sheet/fdf_reader.h"
+#include "sheet/value_font.h"
 
 class QPDF;
 
@@ -45,10 +46,13 @@ bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdf
 // writing. Filled or FormUnreadable (also for a page tree beyond
 // sheet/page_tree.h's limits, checked before qpdf walks the pages).
 // addPages, when given, adds its pages in the same pass; when it fails the
-// sheet is not made (FormUnreadable with its reason).
+// sheet is not made (FormUnreadable with its reason). A value with a letter
+// beyond the form's value font is drawn from the font at valueFontPath
+// (sheet/value_font.h); when that cannot be read, no sheet is made either
+// (FormUnreadable, the reason naming the font and its package).
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
                     std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields = nullptr,
-                    const SheetPageAdder& addPages = {});
+                    const SheetPageAdder& addPages = {}, const std::string& valueFontPath = kValueFontPath);
 
 // The same, telling which step failed. dataKind says how the form data file
 // is read, sheetKind how the sheet is written: at the program's own names a

@@ -22,6 +22,8 @@ class SheetFont {
   // The glyph id drawing the character; 0 (the font's missing-glyph box) when
   // the font has none.
   unsigned glyphFor(char32_t c) const;
+  // Every character the font maps, with its glyph.
+  const std::unordered_map<char32_t, unsigned>& characterGlyphs() const { return glyphs_; }
   // Advance of a glyph in thousandths of the font size.
   double advance(unsigned glyph) const;
 

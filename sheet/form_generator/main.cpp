@@ -1,6 +1,6 @@
 // Build-time generator of the selection sheet form "KORVASH.pdf": paints both
-// pages with Qt's PDF writer, then adds the fillable fields and the fonts with
-// qpdf. Runs on the offscreen platform, so no display is needed.
+// pages with Qt's PDF writer, then adds the fillable fields and the value
+// font with qpdf and gives the page fonts their subset names. Runs on the offscreen platform, so no display is needed.
 //
 // Usage: korvash_form_generator REGULAR.ttf BOLD.ttf OUTPUT.pdf
 
@@ -17,8 +17,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "sheet/form_generator/form_fields.h"
+#include "sheet/form_generator/form_fonts.h"
 #include "sheet/form_generator/sheet_painter.h"
-#include "sheet/form_generator/unicode_font.h"
 #include "sheet/sheet_layout.h"
 
 namespace {
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     QPDF pdf;
     const QByteArray& bytes = painted.data();
     pdf.processMemoryFile("painted sheet", bytes.constData(), static_cast<size_t>(bytes.size()));
-    korvash::sheet::AddFormFields(pdf, layout, korvash::sheet::EmbedUnicodeFont(pdf, regular));
+    korvash::sheet::AddFormFields(pdf, layout, korvash::sheet::EmbedUnicodeFont(pdf, argv[1]));
+    korvash::sheet::NameSubsetFonts(pdf);
 
     // Written beside the target and renamed, so an interrupted build never
     // leaves a half-written form that looks up to date.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "sheet/fdf_reader.h"
+#include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
 #include "tests/sheet/sheet_support.h"
 #include "tests/support/temp_folder.h"
@@ -154,6 +156,115 @@ TEST_F(Sheet, FormWithoutTheUnicodeFontIsStillFilled) {
   EXPECT_NE(text.find("TQ67 425L"), std::string::npos);
   EXPECT_NE(text.find("60.00\u00B1.13 in"), std::string::npos);
 }
+
+// ------------------------------------------------------------ the value font
+
+// The value font of a PDF (form or sheet), as the filler reads it, with its
+// name and its font program's bytes.
+struct ValueFont {
+  std::string name;
+  std::string program;
+  std::optional<SheetFont> font;
+};
+
+ValueFont ValueFontOf(const std::string& pdfBytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("pdf", pdfBytes.data(), pdfBytes.size());
+  auto type0 = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+  ValueFont out;
+  out.name = type0.getKey("/BaseFont").getName();
+  auto file = type0.getKey("/DescendantFonts").getArrayItem(0).getKey("/FontDescriptor").getKey("/FontFile2");
+  const auto data = file.getStreamData(qpdf_dl_generalized);
+  out.program.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  std::string error;
+  out.font = SheetFont::FromPdfFont(type0, error);
+  return out;
+}
+
+const char* const kGreekAndCyrillic = "\u03A9\u03BC\u03AD\u03B3\u03B1 \u03A8\u03CD\u03BE\u03B7 \u2013 "
+                                      "\u0416\u0443\u043A\u043E\u0432";
+
+struct FontCase {
+  const char* name;
+  const char* customer;     // in place of the Polish quote's customer name
+  const char* fontFile;     // the installed font; "missing", "garbage" or "bold" for a file made to fail
+  FillStatus status;
+  const char* reason;       // what the error says, when the fill fails
+  bool fontMadeAgain;       // whether the sheet's value font is a new subset
+};
+
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueFontFill : public ::testing::TestWithParam<FontCase> {};
+
+// Letters in the form's own subset need no font file; a letter beyond it is
+// drawn from the installed font, in a subset made for the sheet with a name
+// of its own, and when that font cannot be read the fill says which file and
+// which package, and makes no sheet with boxes in place of a customer's name.
+TEST_P(ValueFontFill, TakesLettersBeyondTheFormFromTheInstalledFont) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  std::string fontPath = c.fontFile;
+  if (fontPath == "missing") fontPath = folder.file("DejaVuSans.ttf").string();
+  if (fontPath == "garbage") {
+    fontPath = folder.file("DejaVuSans.ttf").string();
+    test::writeFile(fontPath, std::string(4096, 'x'));
+  }
+  if (fontPath == "bold") fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  FdfDocument quote;
+  std::string error;
+  ASSERT_TRUE(ReadFdfFile(test::SheetFixture("quote_metric_unicode.fdf").string(), quote, error,
+                          PathKind::UserChosen)) << error;
+  for (auto& field : quote.fields)
+    if (field.name == "txtCustName") field.value = c.customer;
+  const std::string form = test::readFile(test::BuiltForm());
+  std::string sheet;
+  ASSERT_EQ(FillForm(quote, form, "KORVASH.pdf", sheet, error, nullptr, {}, fontPath), c.status) << error;
+  if (c.status != FillStatus::Filled) {
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(fontPath), std::string::npos) << error;
+    EXPECT_TRUE(sheet.empty());
+    return;
+  }
+  const ValueFont before = ValueFontOf(form), after = ValueFontOf(sheet);
+  ASSERT_TRUE(before.font && after.font);
+  EXPECT_EQ(after.name != before.name, c.fontMadeAgain) << after.name;
+  EXPECT_EQ(after.program != before.program, c.fontMadeAgain);
+  EXPECT_EQ(after.name.substr(7), "+DejaVuSans");
+  // Glyph ids are the whole font's: what the form's subset drew, the new one
+  // draws with the same glyph, so text set in either reads the same.
+  for (const auto& [ch, glyph] : before.font->characterGlyphs()) {
+    EXPECT_EQ(after.font->glyphFor(ch), glyph) << "U+" << std::hex << static_cast<unsigned>(ch);
+    EXPECT_EQ(after.font->advance(glyph), before.font->advance(glyph));
+  }
+  for (const char32_t ch : Utf8ToCodePoints(c.customer)) {
+    if (ch == U'\u4E2D') continue;  // a letter DejaVu Sans lacks: the missing-glyph box, as ever
+    EXPECT_NE(after.font->glyphFor(ch), 0u) << "U+" << std::hex << static_cast<unsigned>(ch);
+    EXPECT_GT(after.font->advance(after.font->glyphFor(ch)), 0);
+  }
+  // The name reads back from the sheet, but for a box, which reads as nothing.
+  std::string shown = c.customer;
+  if (const auto box = shown.find("\u4E2D"); box != std::string::npos) shown.erase(box);
+  test::writeFile(folder.file("sheet.pdf"), sheet);
+  EXPECT_NE(test::Squeeze(test::PdfText(folder.file("sheet.pdf"))).find(test::Squeeze(shown)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Customers, ValueFontFill,
+    ::testing::Values(
+        FontCase{"PolishNeedsNoFontFile", "\u0141\u00F3d\u017A Ch\u0142odnie", "missing", FillStatus::Filled, "",
+                 false},
+        FontCase{"GreekAndCyrillicFromTheInstalledFont", kGreekAndCyrillic, kValueFontPath, FillStatus::Filled, "",
+                 true},
+        FontCase{"GreekWithTheFontMissing", kGreekAndCyrillic, "missing", FillStatus::FormUnreadable,
+                 "fonts-dejavu-core", false},
+        FontCase{"GreekWithAFileThatIsNoFont", kGreekAndCyrillic, "garbage", FillStatus::FormUnreadable,
+                 "not a usable TrueType font", false},
+        FontCase{"GreekWithAnotherFont", kGreekAndCyrillic, "bold", FillStatus::FormUnreadable,
+                 "is not the one the form's font", false},
+        FontCase{"ALetterNoFontHasKeepsTheFormsSubset", "Li \u4E2D", kValueFontPath, FillStatus::Filled, "",
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
   const char* name;

@@ -3,6 +3,7 @@
 // what the quote holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -112,18 +113,54 @@ TEST_F(BuiltFormTest, DefaultFieldFontIsHelveticaInWindowsAnsi) {
   EXPECT_EQ(acroForm().getKey("/DA").getUTF8Value().rfind(sheet::kFieldFontResource, 0), 0u);
 }
 
-TEST_F(BuiltFormTest, UnicodeFontDrawsPolishNamesAndTheSheetSigns) {
+// The form carries the value font cut down to what nearly every sheet needs:
+// Windows-1252, Latin Extended-A and the marks of any locale's numbers. A
+// Greek or Cyrillic name is beyond it (the filler takes those letters from
+// the installed font).
+TEST_F(BuiltFormTest, UnicodeFontIsTheCommonSubset) {
   std::string error;
   const auto font =
       SheetFont::FromPdfFont(acroForm().getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource), error);
   ASSERT_TRUE(font.has_value()) << error;
-  for (char32_t c : std::u32string(U"Łódź Chłodnie ±Ø© Ωж")) {
+  std::u32string drawn = U"\u0141\u00F3d\u017A Ch\u0142odnie \u00B1\u00D8\u00A9 \u20AC\u2019\u202F\u2212";
+  for (char32_t c = 0x20; c < 0x7F; ++c) drawn += c;
+  for (char32_t c = 0xA0; c <= 0x17F; ++c) drawn += c;
+  for (char32_t c : drawn) {
     EXPECT_NE(font->glyphFor(c), 0u) << "U+" << std::hex << static_cast<unsigned>(c);
     EXPECT_GT(font->advance(font->glyphFor(c)), 0) << "U+" << std::hex << static_cast<unsigned>(c);
   }
-  EXPECT_EQ(font->glyphFor(U'\u4E2D'), 0u);  // a script the font lacks: the missing-glyph box
+  for (char32_t c : std::u32string(U"\u03A9\u0436\u4E2D")) EXPECT_EQ(font->glyphFor(c), 0u);
   EXPECT_GT(font->ascent, 0);
   EXPECT_LT(font->descent, 0);
+  EXPECT_LT(font->characterGlyphs().size(), 600u) << "the form carries more of the font than the common subset";
+}
+
+// Every embedded font is a subset named as one, /BaseFont as its
+// descriptor's /FontName ("ABCDEF+DejaVuSans"), and no two fonts share a
+// name: a viewer that takes fonts of the same name for one font would draw
+// one with the other's glyphs.
+TEST_F(BuiltFormTest, EmbeddedFontsAreSubsetsWithNamesOfTheirOwn) {
+  std::map<std::string, QPDFObjGen> owners;
+  int embedded = 0;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font") ||
+        object.getKey("/Subtype").isNameAndEquals("/CIDFontType2"))
+      continue;
+    auto descendants = object.getKey("/DescendantFonts");
+    auto described = descendants.isArray() ? descendants.getArrayItem(0) : object;
+    auto descriptor = described.getKey("/FontDescriptor");
+    if (!descriptor.isDictionary()) continue;  // Helvetica, a standard font
+    ++embedded;
+    const std::string name = object.getKey("/BaseFont").getName();
+    EXPECT_EQ(described.getKey("/BaseFont").getName(), name);
+    EXPECT_EQ(descriptor.getKey("/FontName").getName(), name);
+    EXPECT_TRUE(name.size() > 8 && name[7] == '+' &&
+                std::all_of(name.begin() + 1, name.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        << name;
+    const auto [at, added] = owners.emplace(name, object.getObjGen());
+    EXPECT_TRUE(added) << name << " names two fonts";
+  }
+  EXPECT_EQ(embedded, 3);  // the captions, regular and bold, and the values
 }
 
 }  // namespace

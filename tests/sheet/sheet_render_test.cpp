@@ -60,6 +60,7 @@ ToolRun RunTool(std::vector<std::string> args, const test::TempFolder& folder) {
 struct RenderCase {
   const char* name;
   const char* fixture;
+  const char* customer = nullptr;  // in place of the fixture's customer name
 };
 
 void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
@@ -72,9 +73,20 @@ TEST_P(TwoEngines, RenderBothPagesAndReadEveryValue) {
   fs::copy_file(test::SheetFixture(GetParam().fixture), folder.file("KORVASH.fdf"));
   const std::string fdf = folder.file("KORVASH.fdf").string(), sheet = folder.file(kFilledSheetName).string();
   std::string error;
-  ASSERT_TRUE(FillSelectionSheet(fdf, sheet, error)) << error;
   FdfDocument quote;
   ASSERT_TRUE(ReadFdfFile(fdf, quote, error)) << error;
+  if (GetParam().customer) {
+    // A name beyond the form's own font: its letters come from the installed
+    // font, in a value font made for this sheet.
+    for (auto& field : quote.fields)
+      if (field.name == "txtCustName") field.value = GetParam().customer;
+    std::string bytes;
+    ASSERT_EQ(FillForm(quote, test::readFile(test::BuiltForm()), "KORVASH.pdf", bytes, error), FillStatus::Filled)
+        << error;
+    test::writeFile(sheet, bytes);
+  } else {
+    ASSERT_TRUE(FillSelectionSheet(fdf, sheet, error)) << error;
+  }
 
   const ToolRun poppler = RunTool({"pdftoppm", "-r", "36", "-png", sheet, folder.file("p").string()}, folder);
   EXPECT_EQ(poppler.status, 0);
@@ -101,6 +113,9 @@ TEST_P(TwoEngines, RenderBothPagesAndReadEveryValue) {
 INSTANTIATE_TEST_SUITE_P(Quotes, TwoEngines,
                          ::testing::Values(RenderCase{"Inch", "quote_inch.fdf"},
                                            RenderCase{"PolishName", "quote_metric_unicode.fdf"},
+                                           RenderCase{"GreekAndCyrillicName", "quote_metric_unicode.fdf",
+                                                      "\u03A9\u03BC\u03AD\u03B3\u03B1 \u03A8\u03CD\u03BE\u03B7 "
+                                                      "\u2013 \u0416\u0443\u043A\u043E\u0432"},
                                            RenderCase{"LongNotes", "quote_long_notes.fdf"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,338 @@
+#include "sheet/value_font.h"
+
+#include <hb-ot.h>
+#include <hb-subset.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "core/files/whole_file.h"
+#include "core/text/windows1252.h"
+#include "sheet/sheet_font.h"
+#include "sheet/sheet_layout.h"
+
+namespace korvash {
+namespace {
+
+template <typename T, void (*Destroy)(T*)>
+struct HbDeleter {
+  void operator()(T* p) const { Destroy(p); }
+};
+using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
+using Face = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
+using Font = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, hb_font_destroy>>;
+using SubsetInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
+
+// A TrueType font read from bytes the caller keeps while it lives.
+class TrueType {
+ public:
+  explicit TrueType(const std::string& bytes)
+      : face_(hb_face_create(
+            Blob(hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                nullptr))
+                .get(),
+            0)),
+        font_(hb_font_create(face_.get())) {
+    if (bytes.size() > UINT32_MAX || hb_face_get_glyph_count(face_.get()) == 0 || hb_face_get_upem(face_.get()) == 0)
+      throw std::runtime_error("not a usable TrueType font");
+    Blob glyf(hb_face_reference_table(face_.get(), HB_TAG('g', 'l', 'y', 'f')));
+    if (hb_blob_get_length(glyf.get()) == 0) throw std::runtime_error("not a TrueType font with outlines");
+  }
+
+  hb_face_t* face() const { return face_.get(); }
+
+  // The glyph of a character; 0 when the font has none.
+  unsigned glyphFor(char32_t c) const {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(font_.get(), c, &glyph) ? glyph : 0;
+  }
+
+  // Font units as thousandths of the font size, as /W and the descriptor give
+  // them. The font is at its own units per em (HarfBuzz's default scale).
+  long thousandths(double units) const { return std::lround(units * 1000.0 / hb_face_get_upem(face_.get())); }
+
+  long advance(unsigned glyph) const { return thousandths(hb_font_get_glyph_h_advance(font_.get(), glyph)); }
+
+  long metric(hb_ot_metrics_tag_t tag, long fallback) const {
+    hb_position_t value = 0;
+    return hb_ot_metrics_get_position(font_.get(), tag, &value) ? thousandths(value) : fallback;
+  }
+
+  long capHeight() const {
+    hb_position_t value = 0;
+    if (hb_ot_metrics_get_position(font_.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &value) && value > 0)
+      return thousandths(value);
+    // Fonts whose OS/2 table predates the cap height: the top of the H.
+    hb_glyph_extents_t extents{};
+    if (hb_font_get_glyph_extents(font_.get(), glyphFor(U'H'), &extents)) return thousandths(extents.y_bearing);
+    return 700;
+  }
+
+  // The font's PostScript name, with only the characters a PDF name keeps
+  // as they are.
+  std::string postScriptName() const {
+    char buffer[128];
+    unsigned length = sizeof buffer;
+    hb_ot_name_get_utf8(face_.get(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, buffer);
+    std::string name;
+    for (const char* p = buffer; *p && p < buffer + sizeof buffer; ++p) {
+      const char c = *p;
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+        name += c;
+    }
+    return name.empty() ? "Font" : name;
+  }
+
+  // The font's bounding box from its head table, in thousandths.
+  std::vector<long> boundingBox() const {
+    Blob head(hb_face_reference_table(face_.get(), HB_TAG('h', 'e', 'a', 'd')));
+    unsigned length = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(hb_blob_get_data(head.get(), &length));
+    std::vector<long> box;
+    for (unsigned offset : {36u, 38u, 40u, 42u})
+      box.push_back(length >= 54 ? thousandths(static_cast<int16_t>((b[offset] << 8) | b[offset + 1])) : 0);
+    return box;
+  }
+
+ private:
+  Face face_;
+  Font font_;
+};
+
+std::string Hex4(unsigned v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, v >>= 4) s[i] = digits[v & 0xF];
+  return s;
+}
+
+// UTF-16BE hex of one code point.
+std::string Utf16Hex(char32_t c) {
+  if (c < 0x10000) return Hex4(c);
+  c -= 0x10000;
+  return Hex4(0xD800 + (c >> 10)) + Hex4(0xDC00 + (c & 0x3FF));
+}
+
+std::string ToUnicodeCMap(const std::map<unsigned, char32_t>& glyphToChar) {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  // A CMap block holds at most 100 entries.
+  auto it = glyphToChar.begin();
+  while (it != glyphToChar.end()) {
+    std::string block;
+    int n = 0;
+    for (; it != glyphToChar.end() && n < 100; ++it, ++n)
+      block += "<" + Hex4(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
+    cmap += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return cmap;
+}
+
+// /W as runs of consecutive glyph ids: "first [w w ...]".
+QPDFObjectHandle Widths(const TrueType& font, const std::set<unsigned>& glyphs) {
+  auto w = QPDFObjectHandle::newArray();
+  QPDFObjectHandle run;
+  unsigned next = 0;
+  for (const unsigned g : glyphs) {
+    if (!run.isInitialized() || g != next) {
+      run = QPDFObjectHandle::newArray();
+      w.appendItem(QPDFObjectHandle::newInteger(g));
+      w.appendItem(run);
+    }
+    run.appendItem(QPDFObjectHandle::newInteger(font.advance(g)));
+    next = g + 1;
+  }
+  return w;
+}
+
+// Six capital letters from the glyphs a subset holds: the same subset always
+// gets the same tag (the form is built reproducibly), another one in all
+// likelihood another.
+std::string SubsetTag(const std::set<unsigned>& glyphs) {
+  uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (const unsigned g : glyphs) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      hash ^= (g >> shift) & 0xFF;
+      hash *= 0x100000001b3u;
+    }
+  }
+  std::string tag;
+  for (int i = 0; i < 6; ++i, hash /= 26) tag += static_cast<char>('A' + hash % 26);
+  return tag;
+}
+
+// The subset's font program: the glyphs of the characters (and any they are
+// built from) at their own glyph ids. Without hinting instructions, which PDF
+// viewers do not run (they draw outlines scaled and smoothed), and without
+// the layout tables, which PDF text never consults: the cmap table stays, so
+// that a viewer redrawing an edited field finds the characters.
+std::string SubsetProgram(const TrueType& font, const std::u32string& characters) {
+  SubsetInput input(hb_subset_input_create_or_fail());
+  if (!input) throw std::runtime_error("cannot subset the font: out of memory");
+  hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+  for (const char32_t c : characters) hb_set_add(unicodes, c);
+  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const char* tag : {"GDEF", "GPOS", "GSUB", "BASE", "JSTF", "MATH", "kern", "morx", "feat"})
+    hb_set_add(dropped, hb_tag_from_string(tag, 4));
+  const Face subset(hb_subset_or_fail(font.face(), input.get()));
+  if (!subset) throw std::runtime_error("cannot subset the font");
+  const Blob blob(hb_face_reference_blob(subset.get()));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob.get(), &length);
+  if (length == 0) throw std::runtime_error("cannot subset the font");
+  return std::string(data, length);
+}
+
+// The Type0 font as a direct dictionary, its parts indirect objects of pdf.
+QPDFObjectHandle ValueFontDictionary(QPDF& pdf, const std::string& fontBytes, const std::u32string& characters) {
+  const TrueType font(fontBytes);
+  std::set<unsigned> glyphs{0};
+  std::map<unsigned, char32_t> glyphToChar;
+  std::u32string drawn;
+  for (const char32_t c : std::set<char32_t>(characters.begin(), characters.end())) {
+    const unsigned g = font.glyphFor(c);
+    if (g == 0) continue;
+    glyphs.insert(g);
+    glyphToChar.emplace(g, c);  // the first (lowest) character of a shared glyph
+    drawn.push_back(c);
+  }
+  const std::string program = SubsetProgram(font, drawn);
+  const std::string name = "/" + SubsetTag(glyphs) + "+" + font.postScriptName();
+
+  auto fontFile = pdf.newStream(program);
+  fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
+
+  auto bbox = QPDFObjectHandle::newArray();
+  for (const long v : font.boundingBox()) bbox.appendItem(QPDFObjectHandle::newInteger(v));
+  auto descriptor = QPDFObjectHandle::newDictionary();
+  descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
+  descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
+  descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(32));  // nonsymbolic
+  descriptor.replaceKey("/FontBBox", bbox);
+  descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newInteger(0));
+  descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(font.metric(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, 800)));
+  descriptor.replaceKey("/Descent",
+                        QPDFObjectHandle::newInteger(font.metric(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, -200)));
+  descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(font.capHeight()));
+  descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
+  descriptor.replaceKey("/FontFile2", fontFile);
+
+  auto cidFont = QPDFObjectHandle::newDictionary();
+  cidFont.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+  cidFont.replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType2"));
+  cidFont.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+  cidFont.replaceKey("/CIDSystemInfo",
+                     QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"));
+  cidFont.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+  cidFont.replaceKey("/DW", QPDFObjectHandle::newInteger(1000));
+  cidFont.replaceKey("/W", Widths(font, glyphs));
+  cidFont.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
+
+  auto type0 = QPDFObjectHandle::newDictionary();
+  type0.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+  type0.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type0"));
+  type0.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+  type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
+  type0.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({pdf.makeIndirectObject(cidFont)}));
+  type0.replaceKey("/ToUnicode", pdf.newStream(ToUnicodeCMap(glyphToChar)));
+  return type0;
+}
+
+// The font name of a subset ("ABCDEF+DejaVuSans" gives "DejaVuSans"); empty
+// for a name without a subset tag.
+std::string SubsetFontName(QPDFObjectHandle font) {
+  auto baseFont = font.getKey("/BaseFont");
+  if (!baseFont.isName()) return {};
+  const std::string name = baseFont.getName();  // with its leading slash
+  if (name.size() < 9 || name[7] != '+') return {};
+  for (size_t i = 1; i < 7; ++i)
+    if (name[i] < 'A' || name[i] > 'Z') return {};
+  return name.substr(8);
+}
+
+}  // namespace
+
+std::u32string ValueFontCharacters() {
+  std::u32string characters;
+  for (unsigned byte = 0x20; byte <= 0xFF; ++byte) {
+    const char b = static_cast<char>(byte);
+    // A byte that is no Windows-1252 character comes back as a C1 control.
+    for (const char32_t c : DecodeText(std::string_view(&b, 1)))
+      if (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) characters.push_back(c);
+  }
+  for (char32_t c = 0x100; c <= 0x17F; ++c) characters.push_back(c);   // Latin Extended-A
+  for (char32_t c = 0x2000; c <= 0x206F; ++c) characters.push_back(c); // General Punctuation
+  characters.push_back(U'\u2212');                                      // minus sign
+  return characters;
+}
+
+QPDFObjectHandle EmbedValueFont(QPDF& pdf, const std::string& fontBytes, const std::u32string& characters) {
+  return pdf.makeIndirectObject(ValueFontDictionary(pdf, fontBytes, characters));
+}
+
+bool CoverValueCharacters(QPDF& pdf, const std::u32string& text, const std::string& fontPath, std::string& error) {
+  auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+  if (!fontObject.isDictionary()) return true;
+  std::string ignored;
+  const std::optional<SheetFont> current = SheetFont::FromPdfFont(fontObject, ignored);
+  if (!current) return true;
+  std::set<char32_t> wanted;
+  for (const char32_t c : text)
+    if (c >= 0x20 && c != 0x7F && current->glyphFor(c) == 0) wanted.insert(c);
+  if (wanted.empty()) return true;
+  // Only a subset can grow; a whole font (an older form's) already has every
+  // character it can draw.
+  const std::string name = SubsetFontName(fontObject);
+  if (name.empty()) return true;
+
+  std::string bytes, reason;
+  if (!ReadWholeFile(fontPath, kValueFontFileLimit, PathKind::UserChosen, bytes, reason)) {
+    error = "the values hold letters beyond the form's own font, and the font that draws them, " + ShowPath(fontPath) +
+            ", cannot be read (" + reason + "): the package " + kValueFontPackage + " installs it";
+    return false;
+  }
+  try {
+    const TrueType full(bytes);
+    // Every glyph already set in the form's font must stay the glyph it was.
+    bool same = full.postScriptName() == name;
+    for (const auto& [c, glyph] : current->characterGlyphs()) same = same && full.glyphFor(c) == glyph;
+    if (!same) {
+      error = "the font " + ShowPath(fontPath) + " is not the one the form's font " + name +
+              " was made from: the values hold letters beyond the form's own font";
+      return false;
+    }
+    std::u32string characters;
+    for (const auto& [c, glyph] : current->characterGlyphs()) characters.push_back(c);
+    const size_t had = characters.size();
+    for (const char32_t c : wanted)
+      if (full.glyphFor(c) != 0) characters.push_back(c);
+    // Characters the whole font lacks too show as its missing-glyph box.
+    if (characters.size() == had) return true;
+    auto grown = ValueFontDictionary(pdf, bytes, characters);
+    if (fontObject.isIndirect()) {
+      pdf.replaceObject(fontObject.getObjGen(), grown);
+    } else {
+      pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").replaceKey(sheet::kUnicodeFontResource, grown);
+    }
+  } catch (const std::exception& e) {
+    error = ShowPath(fontPath) + ": " + e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvash
