@@ -19,6 +19,7 @@
 #include "core/engine/selection_run.h"
 #include "core/files/fdf_writer.h"
 #include "sheet/analysis_page.h"
+#include "sheet/fdf_reader.h"
 #include "sheet/sheet_filler.h"
 #include "tests/support/scripted_services.h"
 
@@ -145,6 +146,33 @@ void BM_FillSheet(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_FillSheet)->Unit(benchmark::kMillisecond);
+
+// The fill alone, in memory: the form's bytes and the quote already read.
+// With argument 1 the customer's name is Greek and Cyrillic, letters beyond
+// the form's own value font: the fill reads the installed DejaVu Sans and
+// subsets it for the sheet, the rare path's cost.
+void BM_FillForm(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  Session session = Job();
+  if (bench.range(0) != 0)
+    session.CustName = "\u03A9\u03BC\u03AD\u03B3\u03B1 \u03A8\u03CD\u03BE\u03B7 \u2013 \u0416\u0443\u043A\u043E\u0432";
+  SelectionState state;
+  FillTubeTables(state);
+  RunSelection(session, state, services, session.CustPO, session.PhoneNo);
+  std::string error, form, sheet;
+  FdfDocument quote;
+  if (!ReadFdfFile((folder.path / "KORVASH.fdf").string(), quote, error) ||
+      !ReadWholeFile((folder.path / "KORVASH.pdf").string(), kFormFileLimit, PathKind::UserChosen, form, error)) {
+    bench.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : bench) {
+    if (FillForm(quote, form, "KORVASH.pdf", sheet, error) != FillStatus::Filled) bench.SkipWithError(error.c_str());
+  }
+  bench.counters["sheet_KB"] = static_cast<double>(sheet.size()) / 1000;
+}
+BENCHMARK(BM_FillForm)->ArgName("greek")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/analysis/plain_number.h"
 #include "core/analysis/speed_chart.h"
 #include "core/files/whole_file.h"
+#include "sheet/flate_stream.h"
 #include "sheet/sheet_filler.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
@@ -473,7 +474,7 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
     // installed font, as a value's letter is: the pages are set again in the
     // font that holds it.
     if (!lacking.empty()) {
-      if (!CoverValueCharacters(pdf, lacking, kValueFontPath, error)) return false;
+      if (!CoverValueCharacters(pdf, font ? &*font : nullptr, lacking, kValueFontPath, error)) return false;
       font = readFont();
       lacking.clear();
       contents = contentsOf(analysis, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
@@ -483,7 +484,7 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
       auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
           "<< /Type /Page /MediaBox [0 0 " + n(sheet::kPageWidth) + " " + n(sheet::kPageHeight) + "] >>"));
       page.replaceKey("/Resources", resources);
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+      page.replaceKey("/Contents", NewFlateStream(pdf, content));
       made.push_back(page);
     }
     // The pages join the document last, once everything they need is made: a

@@ -17,6 +17,7 @@
 #include "sheet/fdf_reader.h"
 #include "sheet/field_tree.h"
 #include "sheet/page_tree.h"
+#include "sheet/flate_stream.h"
 #include "sheet/pdf_number.h"
 #include "sheet/sheet_appearance.h"
 #include "sheet/sheet_font.h"
@@ -65,7 +66,7 @@ int Quadding(QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& fiel
 
 QPDFObjectHandle AppearanceStream(QPDF& pdf, const std::string& content, double width, double height,
                                   QPDFObjectHandle fontObject) {
-  auto stream = QPDFObjectHandle::newStream(&pdf, content);
+  auto stream = NewFlateStream(pdf, content);
   auto dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
@@ -141,16 +142,22 @@ bool Missing(const std::string& path) {
   return ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory;
 }
 
-}  // namespace
+// The value font of the form: its object, and as the filler reads it.
+QPDFObjectHandle ValueFontObject(QPDF& pdf) {
+  return pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
+}
 
-void NumberSheetPages(QPDF& pdf) {
-  FormFields formFields;
-  std::string treeError;
-  if (!ReadFormFields(pdf, formFields, treeError)) return;
+std::optional<SheetFont> ReadValueFont(QPDF& pdf) {
+  std::string ignored;
+  return SheetFont::FromPdfFont(ValueFontObject(pdf), ignored);
+}
+
+// NumberSheetPages with the fields and the font already read. The page
+// numbers are digits and Latin letters, which every subset of the value font
+// draws alike.
+void NumberPages(QPDF& pdf, FormFields& formFields, const std::optional<SheetFont>& font) {
   const int pages = static_cast<int>(pdf.getAllPages().size());
-  auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
-  std::string fontError;
-  const std::optional<SheetFont> font = SheetFont::FromPdfFont(fontObject, fontError);
+  auto fontObject = ValueFontObject(pdf);
   for (const auto& [name, text] : {std::pair<std::string, std::string>{sheet::kSheetPageField, sheet::SheetPageText(1, pages)},
                                    {sheet::kDrawingPageField, sheet::DrawingPageText(2, pages)}}) {
     const auto matches = formFields.byName.find(name);
@@ -165,6 +172,15 @@ void NumberSheetPages(QPDF& pdf) {
   }
 }
 
+}  // namespace
+
+void NumberSheetPages(QPDF& pdf) {
+  FormFields formFields;
+  std::string treeError;
+  if (!ReadFormFields(pdf, formFields, treeError)) return;
+  NumberPages(pdf, formFields, ReadValueFont(pdf));
+}
+
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
                     std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields,
                     const SheetPageAdder& addPages, const std::string& valueFontPath) {
@@ -172,6 +188,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
   if (unknownFields) unknownFields->clear();
   QPDF pdf;
   FormFields formFields;
+  std::optional<SheetFont> font;
   try {
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile(formName.c_str(), formBytes.data(), formBytes.size());
@@ -193,12 +210,14 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     std::u32string drawn;
     for (const auto& entry : data.fields)
       if (formFields.byName.count(entry.name)) drawn += Utf8ToCodePoints(entry.value);
-    if (!CoverValueCharacters(pdf, drawn, valueFontPath, error)) return FillStatus::FormUnreadable;
+    font = ReadValueFont(pdf);
+    bool replaced = false;
+    if (!CoverValueCharacters(pdf, font ? &*font : nullptr, drawn, valueFontPath, error, &replaced))
+      return FillStatus::FormUnreadable;
+    if (replaced) font = ReadValueFont(pdf);
 
     QPDFAcroFormDocumentHelper form(pdf);
-    auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
-    std::string fontError;
-    const std::optional<SheetFont> font = SheetFont::FromPdfFont(fontObject, fontError);
+    auto fontObject = ValueFontObject(pdf);
 
     // A name given twice takes its last value, as it always has; each field
     // is filled (and its widgets drawn) once.
@@ -239,7 +258,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
   try {
     // Every sheet says how many pages it has: two, or more with the pages
     // added for the program's own run.
-    NumberSheetPages(pdf);
+    NumberPages(pdf, formFields, font);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     // The form's streams (its page contents and the embedded font, most of

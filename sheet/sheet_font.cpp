@@ -6,6 +6,7 @@
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QUtil.hh>
 
+#include "core/text/windows1252.h"
 #include "sheet/pdf_number.h"
 
 namespace korvash {
@@ -17,10 +18,20 @@ unsigned Code(const std::string& bytes) {
   return v;
 }
 
-// The first code point of a UTF-16BE destination string of a ToUnicode map.
+// The first code point of a UTF-16BE destination string of a ToUnicode map;
+// U+FFFD for an unpaired surrogate, 0 for an empty string.
 char32_t FirstCodePoint(const std::string& utf16) {
-  const std::u32string points = Utf8ToCodePoints(QUtil::utf16_to_utf8(utf16));
-  return points.empty() ? 0 : points.front();
+  auto unit = [&](size_t at) {
+    return static_cast<char32_t>((static_cast<unsigned char>(utf16[at]) << 8) | static_cast<unsigned char>(utf16[at + 1]));
+  };
+  if (utf16.size() < 2) return 0;
+  const char32_t first = unit(0);
+  if (first < 0xD800 || first >= 0xE000) return first;
+  if (first < 0xDC00 && utf16.size() >= 4) {
+    const char32_t low = unit(2);
+    if (low >= 0xDC00 && low < 0xE000) return 0x10000 + ((first - 0xD800) << 10) + (low - 0xDC00);
+  }
+  return 0xFFFD;
 }
 
 // Reads the bfchar and bfrange sections of a ToUnicode CMap into a
@@ -141,8 +152,10 @@ double SheetFont::advance(unsigned glyph) const {
 }
 
 std::u32string Utf8ToCodePoints(const std::string& utf8) {
-  // qpdf's converter already turns malformed UTF-8 into U+FFFD; UTF-16 is then
-  // a short step to code points.
+  // Well-formed text (every value the program writes) is decoded directly;
+  // for malformed text qpdf's converter, which turns the bad bytes into
+  // U+FFFD, then UTF-16 is a short step to code points.
+  if (IsValidUtf8(utf8)) return DecodeText(utf8);
   const std::string utf16 = QUtil::utf8_to_utf16(utf8);
   std::u32string out;
   size_t i = 0;

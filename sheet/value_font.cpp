@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +16,7 @@
 
 #include "core/files/whole_file.h"
 #include "core/text/windows1252.h"
+#include "sheet/flate_stream.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
 
@@ -213,7 +213,7 @@ QPDFObjectHandle ValueFontDictionary(QPDF& pdf, const std::string& fontBytes, co
   const std::string program = SubsetProgram(font, drawn);
   const std::string name = "/" + SubsetTag(glyphs) + "+" + font.postScriptName();
 
-  auto fontFile = pdf.newStream(program);
+  auto fontFile = NewFlateStream(pdf, program);
   fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
 
   auto bbox = QPDFObjectHandle::newArray();
@@ -248,7 +248,7 @@ QPDFObjectHandle ValueFontDictionary(QPDF& pdf, const std::string& fontBytes, co
   type0.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
   type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
   type0.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({pdf.makeIndirectObject(cidFont)}));
-  type0.replaceKey("/ToUnicode", pdf.newStream(ToUnicodeCMap(glyphToChar)));
+  type0.replaceKey("/ToUnicode", NewFlateStream(pdf, ToUnicodeCMap(glyphToChar)));
   return type0;
 }
 
@@ -284,12 +284,12 @@ QPDFObjectHandle EmbedValueFont(QPDF& pdf, const std::string& fontBytes, const s
   return pdf.makeIndirectObject(ValueFontDictionary(pdf, fontBytes, characters));
 }
 
-bool CoverValueCharacters(QPDF& pdf, const std::u32string& text, const std::string& fontPath, std::string& error) {
+bool CoverValueCharacters(QPDF& pdf, const SheetFont* current, const std::u32string& text, const std::string& fontPath,
+                          std::string& error, bool* replaced) {
+  if (replaced) *replaced = false;
+  if (!current) return true;
   auto fontObject = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
   if (!fontObject.isDictionary()) return true;
-  std::string ignored;
-  const std::optional<SheetFont> current = SheetFont::FromPdfFont(fontObject, ignored);
-  if (!current) return true;
   std::set<char32_t> wanted;
   for (const char32_t c : text)
     if (c >= 0x20 && c != 0x7F && current->glyphFor(c) == 0) wanted.insert(c);
@@ -328,6 +328,7 @@ bool CoverValueCharacters(QPDF& pdf, const std::u32string& text, const std::stri
     } else {
       pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").replaceKey(sheet::kUnicodeFontResource, grown);
     }
+    if (replaced) *replaced = true;
   } catch (const std::exception& e) {
     error = ShowPath(fontPath) + ": " + e.what();
     return false;

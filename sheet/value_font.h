@@ -21,6 +21,8 @@ class QPDFObjectHandle;
 
 namespace korvash {
 
+class SheetFont;
+
 // Where Debian's fonts-dejavu-core puts DejaVu Sans, the font of the values.
 inline constexpr const char* kValueFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // The package to name when it is missing.
@@ -51,6 +53,10 @@ QPDFObjectHandle EmbedValueFont(QPDF& pdf, const std::string& fontBytes, const s
 // left as it is, as are characters the font itself lacks (they show as its
 // missing-glyph box). false and the reason when the font file is needed but
 // cannot be read or is not the font the form's subset was made from.
-bool CoverValueCharacters(QPDF& pdf, const std::u32string& text, const std::string& fontPath, std::string& error);
+// current is the form's value font as the filler read it (nullptr when the
+// form has none it can use); replaced, when given, tells whether the font was
+// made again (and current is then out of date).
+bool CoverValueCharacters(QPDF& pdf, const SheetFont* current, const std::u32string& text, const std::string& fontPath,
+                          std::string& error, bool* replaced = nullptr);
 
 }  // namespace korvash
