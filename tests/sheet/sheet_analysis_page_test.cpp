@@ -81,8 +81,11 @@ class AnalysisPage : public ::testing::Test {
   SelectionState state;
 };
 
+// A locale's decimal mark may lie beyond the form's value font (the last
+// case, the Arabic decimal separator of ps_AF): the page takes it from the
+// installed font, as a value's letter is taken, and shows it, not a box.
 TEST_F(AnalysisPage, ThirdPageHoldsEveryBandLimitInTheMachinesMarker) {
-  for (const LocaleMarkers& markers : {kPeriodLocale, LocaleMarkers{",", "."}}) {
+  for (const LocaleMarkers& markers : {kPeriodLocale, LocaleMarkers{",", "."}, LocaleMarkers{"\u066B", "\u066C"}}) {
     SCOPED_TRACE(markers.decimal);
     for (const int blades : {8, 0}) {  // 0: the bands of 2 to 12 blades, 33 rows
       SCOPED_TRACE(blades);
