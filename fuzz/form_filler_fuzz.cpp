@@ -5,10 +5,12 @@
 // looping the form's field tree or page tree), must say why when it refuses
 // the form, and what it fills must be a PDF document.
 //
-// The seeds are the form the build draws (scripts/fuzz adds it; it is too
-// large to commit), small forms derived from it, and a form whose page tree
-// is 22,000 levels deep (fuzz/make_deep_page_tree.py), which crashed qpdf's
-// recursive page walk before the filler checked the tree.
+// The seeds are the form the build draws (scripts/fuzz adds it), small forms
+// derived from it, one whose value font is a subset of ASCII alone (the
+// quote's sheet signs then make the filler subset the installed font again),
+// and a form whose page tree is 22,000 levels deep
+// (fuzz/make_deep_page_tree.py), which crashed qpdf's recursive page walk
+// before the filler checked the tree.
 
 #include <cstddef>
 #include <cstdint>
