@@ -1,7 +1,8 @@
 #pragma once
 // The selection sheet's embedded Unicode font as the filler sees it: which
 // glyph draws a character and how wide it is. Read from the form itself (its
-// ToUnicode map and /W widths), so filling needs neither Qt nor a font file.
+// ToUnicode map and /W widths), so filling needs no Qt, and no font file
+// unless a value holds a letter beyond the form's subset (sheet/value_font.h).
 
 #include <memory>
 #include <optional>

@@ -311,7 +311,7 @@ bool CoverValueCharacters(QPDF& pdf, const SheetFont* current, const std::u32str
     bool same = full.postScriptName() == name;
     for (const auto& [c, glyph] : current->characterGlyphs()) same = same && full.glyphFor(c) == glyph;
     if (!same) {
-      error = "the font " + ShowPath(fontPath) + " is not the one the form's font " + name +
+      error = "the font " + ShowPath(fontPath) + " is not the one the form's font " + QuoteLine(name) +
               " was made from: the values hold letters beyond the form's own font";
       return false;
     }
