@@ -82,7 +82,9 @@ TEST_F(BuiltFormTest, FieldsAreEditableTextFields) {
     EXPECT_EQ(field.getFieldType(), "/Tx") << name;
     const bool pageNumber = name == sheet::kSheetPageField || name == sheet::kDrawingPageField;
     EXPECT_EQ(field.getFlags() & 1, pageNumber ? 1 : 0) << name << " read-only";
-    if (pageNumber) EXPECT_EQ(field.getValueAsString(), name == sheet::kSheetPageField ? "Sheet 1 of 2" : "2 OF 2");
+    if (pageNumber) {
+      EXPECT_EQ(field.getValueAsString(), name == sheet::kSheetPageField ? "Sheet 1 of 2" : "2 OF 2");
+    }
     const bool multiline = (field.getFlags() & (1 << 12)) != 0;
     EXPECT_EQ(multiline, name.rfind("Note", 0) == 0) << name;
   }
