@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -276,11 +278,26 @@ class SqliteRegister : public QuoteRegister {
                     "was written by a newer version of the program or cannot be written; it is open for reading only.");
   }
   RegisterResult checkSearch(std::string_view search) const;
-  struct Search {
-    std::string ids;                  // a SELECT of the matching records' rowids; empty: every record
+  // A SELECT of the rowids of matching records, with its values.
+  struct SearchPart {
+    std::string ids;
     std::vector<std::string> values;  // bound in order
   };
+  // A record matches when every part gives it; no part: every record.
+  struct Search {
+    std::vector<SearchPart> parts;
+  };
   Search prepareSearch(std::string_view text) const;
+  // The ids every part gives, newest first. Kept for the next call with the
+  // same text while the register is unchanged: a window counts, then lists,
+  // then pages on.
+  const std::vector<int64_t>& commonIds(std::string_view text, const Search& search);
+  struct CommonIds {
+    std::string text;
+    int64_t dataVersion = -1;
+    int64_t changes = -1;
+    std::vector<int64_t> ids;
+  };
 
   std::string path_;
   bool fixedName_;
@@ -289,6 +306,7 @@ class SqliteRegister : public QuoteRegister {
   Database db_;
   bool readOnly_ = false;
   bool grams_ = false;  // the short-text index is there
+  CommonIds common_;
   std::vector<std::string> notices_;
 };
 
@@ -323,6 +341,7 @@ void SqliteRegister::connect() {
   db_.close();
   readOnly_ = false;
   grams_ = false;
+  common_ = {};
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (fixedName_) flags |= SQLITE_OPEN_NOFOLLOW;
   db_ = Database(path_, flags);
@@ -550,8 +569,8 @@ RegisterResult SqliteRegister::checkSearch(std::string_view search) const {
 // A search is its words, each found anywhere in the record's search text
 // (all of them), letter case folded as the indexes fold it. A word of three
 // characters or more is looked up in the trigram index, a shorter one in the
-// index of characters and pairs; with words of both kinds, the records of the
-// first are kept when the second holds them too. The words are bound values:
+// index of characters and pairs; with words of both kinds, a record must be
+// in what both give. The words are bound values:
 // nothing typed is SQL or FTS5 syntax.
 SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) const {
   Search search;
@@ -569,11 +588,12 @@ SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) cons
     // A register from before the short-text index, open for reading only: one
     // pass over the search texts (letter case folded for ASCII only).
     longWords.insert(longWords.end(), shortWords.begin(), shortWords.end());
-    search.ids = "SELECT rowid FROM quote_index WHERE ";
+    SearchPart scan{"SELECT rowid FROM quote_index WHERE ", {}};
     for (size_t i = 0; i < longWords.size(); ++i) {
-      search.ids += std::string(i == 0 ? "" : " AND ") + "search_text LIKE ? ESCAPE '\\'";
-      search.values.push_back(likeOf(longWords[i]));
+      scan.ids += std::string(i == 0 ? "" : " AND ") + "search_text LIKE ? ESCAPE '\\'";
+      scan.values.push_back(likeOf(longWords[i]));
     }
+    search.parts.push_back(std::move(scan));
     return search;
   }
   const auto query = [](const std::vector<std::string>& words) {
@@ -582,25 +602,61 @@ SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) cons
     return q;
   };
   if (!longWords.empty()) {
-    search.ids = "SELECT rowid FROM quote_search WHERE quote_search MATCH ?";
-    search.values.push_back(query(longWords));
-    if (!shortWords.empty()) {
-      search.ids += " AND rowid IN (SELECT rowid FROM quote_grams WHERE quote_grams MATCH ?)";
-      search.values.push_back(query(shortWords));
-    }
-  } else {
-    search.ids = "SELECT rowid FROM quote_grams WHERE quote_grams MATCH ?";
-    search.values.push_back(query(shortWords));
+    search.parts.push_back({"SELECT rowid FROM quote_search WHERE quote_search MATCH ?", {query(longWords)}});
+  }
+  if (!shortWords.empty()) {
+    search.parts.push_back({"SELECT rowid FROM quote_grams WHERE quote_grams MATCH ?", {query(shortWords)}});
   }
   return search;
+}
+
+// Words of both kinds: each index gives its ids in order, and the two lists
+// are merged here. Joined in SQL, one side is either looked up again in the
+// other index row by row (a full-text query each time, seconds at 100,000
+// records) or copied into a temporary index first.
+const std::vector<int64_t>& SqliteRegister::commonIds(std::string_view text, const Search& search) {
+  int64_t dataVersion = 0;
+  {
+    Statement version(db_, "PRAGMA data_version");  // changes when another program commits
+    if (version.step()) dataVersion = version.integer(0);
+  }
+  const int64_t changes = sqlite3_total_changes64(db_.get());  // and this connection's own
+  if (common_.text == text && common_.dataVersion == dataVersion && common_.changes == changes) return common_.ids;
+  common_ = {};
+  std::vector<int64_t> ids, part, both;
+  for (size_t p = 0; p < search.parts.size(); ++p) {
+    // In the order the indexes keep them: no sorting.
+    Statement s(db_, search.parts[p].ids + " ORDER BY rowid");
+    for (size_t i = 0; i < search.parts[p].values.size(); ++i) s.bindText(static_cast<int>(i) + 1, search.parts[p].values[i]);
+    part.clear();
+    while (s.step()) part.push_back(s.integer(0));
+    if (p == 0) {
+      ids.swap(part);
+    } else {
+      both.clear();
+      std::set_intersection(ids.begin(), ids.end(), part.begin(), part.end(), std::back_inserter(both));
+      ids.swap(both);
+    }
+  }
+  std::reverse(ids.begin(), ids.end());
+  common_ = {std::string(text), dataVersion, changes, std::move(ids)};
+  return common_.ids;
 }
 
 RegisterResult SqliteRegister::count(std::string_view text, int64_t& total) {
   if (RegisterResult r = checkSearch(text); !r.ok()) return r;
   return attempt(false, [&] {
     const Search search = prepareSearch(text);
-    Statement s(db_, search.ids.empty() ? "SELECT n FROM quote_total" : "SELECT count(*) FROM (" + search.ids + ")");
-    for (size_t i = 0; i < search.values.size(); ++i) s.bindText(static_cast<int>(i) + 1, search.values[i]);
+    if (search.parts.size() > 1) {
+      total = static_cast<int64_t>(commonIds(text, search).size());
+      return;
+    }
+    Statement s(db_, search.parts.empty() ? std::string("SELECT n FROM quote_total")
+                                          : "SELECT count(*) FROM (" + search.parts[0].ids + ")");
+    int next = 1;
+    for (const auto& part : search.parts) {
+      for (const auto& value : part.values) s.bindText(next++, value);
+    }
     total = s.step() ? s.integer(0) : 0;
   });
 }
@@ -612,19 +668,34 @@ RegisterResult SqliteRegister::list(std::string_view text, int64_t offset, int64
   return attempt(false, [&] {
     rows.clear();
     const Search search = prepareSearch(text);
+    offset = std::max<int64_t>(offset, 0);
+    if (search.parts.size() > 1) {
+      const std::vector<int64_t>& ids = commonIds(text, search);
+      const auto first = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(ids.size())));
+      const size_t last = limit < 0 ? ids.size() : std::min(ids.size(), first + static_cast<size_t>(limit));
+      Statement s(db_, std::string("SELECT ") + kSummaryColumns + " FROM quote_index WHERE id = ?");
+      for (size_t i = first; i < last; ++i) {
+        s.reset();
+        s.bind(1, ids[i]);
+        if (s.step()) rows.push_back(summaryOf(s));
+      }
+      return;
+    }
     // The page is cut from the matching ids, newest first, before any row is
     // read: an index gives its ids in order and stops at the page's end.
     std::string sqlText = std::string("SELECT ") + kSummaryColumns + " FROM quote_index";
-    if (search.ids.empty()) {
+    if (search.parts.empty()) {
       sqlText += " ORDER BY id DESC LIMIT ? OFFSET ?";
     } else {
-      sqlText += " WHERE id IN (" + search.ids + " ORDER BY rowid DESC LIMIT ? OFFSET ?) ORDER BY id DESC";
+      sqlText += " WHERE id IN (" + search.parts[0].ids + " ORDER BY rowid DESC LIMIT ? OFFSET ?) ORDER BY id DESC";
     }
     Statement s(db_, sqlText);
     int next = 1;
-    for (const auto& value : search.values) s.bindText(next++, value);
+    for (const auto& part : search.parts) {
+      for (const auto& value : part.values) s.bindText(next++, value);
+    }
     s.bind(next, limit < 0 ? int64_t{-1} : limit);
-    s.bind(next + 1, std::max<int64_t>(offset, 0));
+    s.bind(next + 1, offset);
     while (s.step()) rows.push_back(summaryOf(s));
   });
 }

@@ -595,6 +595,38 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
   }
 }
 
+// Quote runs close without folding the log into the file. However many of
+// them there are, the log stays bounded (folded in and cut back once it
+// passes its limit of a thousand pages), and a program that closes the
+// register otherwise leaves it as one file again.
+TEST(RegisterStore, QuoteRunsKeepTheLogBounded) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  const fs::path log = folder.file(std::string(kRegisterFileName) + "-wal");
+  constexpr int kQuotes = 400;  // several times the limit's worth of pages
+  uintmax_t largest = 0;
+  for (int q = 0; q < kQuotes; ++q) {
+    RegisterOpening opening = OpenSqliteRegister({path.string(), false}, RegisterMigrations(),
+                                                 RegisterClosing::LeaveLog);
+    ASSERT_TRUE(opening.reg) << opening.result.message;
+    NewQuote quote = sampleQuote("Run " + std::to_string(q));
+    quote.fdf.append(6000, 'f');  // a real quote file's size
+    int64_t id = 0;
+    ASSERT_TRUE(opening.reg->record(quote, id).ok());
+    opening.reg.reset();
+    ASSERT_TRUE(fs::exists(log)) << q;  // left for later
+    largest = std::max(largest, fs::file_size(log));
+  }
+  // 4 KB pages with a 24-byte header each: the limit and one quote's pages.
+  EXPECT_LE(largest, uintmax_t{1200} * 4120);
+  auto reg = openAt(path);
+  int64_t total = 0;
+  ASSERT_TRUE(reg->count("", total).ok());
+  EXPECT_EQ(total, kQuotes);
+  reg.reset();
+  EXPECT_FALSE(fs::exists(log));
+}
+
 // Page 3 of a stored quote is drawn from the stored JSON: read back, it draws
 // the very page the run drew.
 TEST(RegisterStore, StoredAnalysisDrawsTheSamePage) {
