@@ -307,6 +307,7 @@ class SqliteRegister : public QuoteRegister {
   bool readOnly_ = false;
   bool grams_ = false;  // the short-text index is there
   CommonIds common_;
+  std::vector<int64_t> spare_[2];
   std::vector<std::string> notices_;
 };
 
@@ -622,8 +623,13 @@ const std::vector<int64_t>& SqliteRegister::commonIds(std::string_view text, con
   }
   const int64_t changes = sqlite3_total_changes64(db_.get());  // and this connection's own
   if (common_.text == text && common_.dataVersion == dataVersion && common_.changes == changes) return common_.ids;
-  common_ = {};
-  std::vector<int64_t> ids, part, both;
+  common_.text.clear();
+  // The lists' room is kept from one search to the next: a hundred thousand
+  // ids each, and new memory costs a page fault per 4 KB.
+  std::vector<int64_t>& ids = common_.ids;
+  std::vector<int64_t>& part = spare_[0];
+  std::vector<int64_t>& both = spare_[1];
+  ids.clear();
   for (size_t p = 0; p < search.parts.size(); ++p) {
     // In the order the indexes keep them: no sorting.
     Statement s(db_, search.parts[p].ids + " ORDER BY rowid");
@@ -639,8 +645,10 @@ const std::vector<int64_t>& SqliteRegister::commonIds(std::string_view text, con
     }
   }
   std::reverse(ids.begin(), ids.end());
-  common_ = {std::string(text), dataVersion, changes, std::move(ids)};
-  return common_.ids;
+  common_.text = text;
+  common_.dataVersion = dataVersion;
+  common_.changes = changes;
+  return ids;
 }
 
 RegisterResult SqliteRegister::count(std::string_view text, int64_t& total) {
