@@ -9,8 +9,9 @@
 // trigram tokenizer itself does the folding), so that a short text and a
 // longer one mean the same: "łó" finds "Łódź" as "łód" does.
 //
-// A document gives each distinct one- and two-character text once; a query
-// ("ok") is one token, the whole folded text.
+// A document gives every one- and two-character text it holds (the index
+// keeps each once per record); a query ("ok") is one token, the whole folded
+// text.
 
 #include "register/sqlite_handle.h"
 

@@ -571,8 +571,8 @@ RegisterResult SqliteRegister::checkSearch(std::string_view search) const {
 // (all of them), letter case folded as the indexes fold it. A word of three
 // characters or more is looked up in the trigram index, a shorter one in the
 // index of characters and pairs; with words of both kinds, a record must be
-// in what both give. The words are bound values:
-// nothing typed is SQL or FTS5 syntax.
+// in what both give. The words are bound values: nothing typed is SQL or FTS5
+// syntax.
 SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) const {
   Search search;
   std::vector<std::string> longWords, shortWords;
