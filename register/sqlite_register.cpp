@@ -35,7 +35,7 @@ using sql::WriteTransaction;
 constexpr int kBusyTimeoutMs = 5000;  // how long one statement waits for another writer
 constexpr int kAttempts = 5;          // a transaction still refused as busy is tried again this often
 constexpr int kLockWaitMs = 10000;    // how long moving a damaged register waits for the others
-constexpr int kLogLimit = 1000;       // pages in the log (4 KB each) past which a commit folds it into the file
+constexpr int kLogLimit = 400;       // pages in the log (4 KB each) past which a commit folds it into the file
 
 // After each commit: once the log has grown past its limit, it is folded into
 // the file and cut back to nothing, without waiting for anyone (a reader in
@@ -116,9 +116,12 @@ CREATE TRIGGER quote_grams_removed AFTER DELETE ON quote_index BEGIN
   INSERT INTO quote_grams (quote_grams, rowid, search_text) VALUES ('delete', old.id, old.search_text);
 END;
 INSERT INTO quote_grams (quote_grams) VALUES ('rebuild');
+-- The ids alone, newest first: a page far down the whole list is counted off
+-- here (a megabyte at 100,000 records) instead of in the table's rows.
+CREATE INDEX quote_index_newest ON quote_index (id);
 )sql";
-// The schema version from which the short-text index is there.
-constexpr int64_t kGramsVersion = 2;
+// The schema version from which the second step's indexes are there.
+constexpr int64_t kSecondSchema = 2;
 
 const char* const kSummaryColumns =
     "id, time_utc, customer, location, phone, po, model, series, tube, span, span_units, motor_power, power_units, "
@@ -305,7 +308,7 @@ class SqliteRegister : public QuoteRegister {
   RegisterClosing closing_;
   Database db_;
   bool readOnly_ = false;
-  bool grams_ = false;  // the short-text index is there
+  bool schema2_ = false;  // the second step's indexes are there
   CommonIds common_;
   std::vector<int64_t> spare_[2];
   std::vector<std::string> notices_;
@@ -341,7 +344,7 @@ RegisterResult SqliteRegister::checkPlace() {
 void SqliteRegister::connect() {
   db_.close();
   readOnly_ = false;
-  grams_ = false;
+  schema2_ = false;
   common_ = {};
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (fixedName_) flags |= SQLITE_OPEN_NOFOLLOW;
@@ -352,7 +355,7 @@ void SqliteRegister::connect() {
   if (sqlite3_db_readonly(db_.get(), "main") == 1) {
     readOnly_ = true;
     Statement version(db_, "PRAGMA user_version");
-    grams_ = version.step() && version.integer(0) >= kGramsVersion;
+    schema2_ = version.step() && version.integer(0) >= kSecondSchema;
     return;
   }
   db_.exec("PRAGMA journal_mode = WAL");
@@ -378,14 +381,14 @@ void SqliteRegister::connect() {
   const auto known = static_cast<int64_t>(migrations_.size());
   if (version > known) {
     readOnly_ = true;
-    grams_ = true;
+    schema2_ = true;
     db_.exec("PRAGMA query_only = 1");
     notices_.push_back("The quote register " + path_ +
                        " was written by a newer version of the program. It is open for reading only: quotes are "
                        "not recorded in it.");
     return;
   }
-  grams_ = known >= kGramsVersion;
+  schema2_ = known >= kSecondSchema;
   if (version == known) return;
   WriteTransaction transaction(db_);
   {
@@ -585,7 +588,7 @@ SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) cons
     at = end;
   }
   if (longWords.empty() && shortWords.empty()) return search;
-  if (!grams_ && !shortWords.empty()) {
+  if (!schema2_ && !shortWords.empty()) {
     // A register from before the short-text index, open for reading only: one
     // pass over the search texts (letter case folded for ASCII only).
     longWords.insert(longWords.end(), shortWords.begin(), shortWords.end());
@@ -692,7 +695,10 @@ RegisterResult SqliteRegister::list(std::string_view text, int64_t offset, int64
     // The page is cut from the matching ids, newest first, before any row is
     // read: an index gives its ids in order and stops at the page's end.
     std::string sqlText = std::string("SELECT ") + kSummaryColumns + " FROM quote_index";
-    if (search.parts.empty()) {
+    if (search.parts.empty() && schema2_) {
+      sqlText += " WHERE id IN (SELECT id FROM quote_index INDEXED BY quote_index_newest ORDER BY id DESC "
+                 "LIMIT ? OFFSET ?) ORDER BY id DESC";
+    } else if (search.parts.empty()) {
       sqlText += " ORDER BY id DESC LIMIT ? OFFSET ?";
     } else {
       sqlText += " WHERE id IN (" + search.parts[0].ids + " ORDER BY rowid DESC LIMIT ? OFFSET ?) ORDER BY id DESC";

@@ -304,7 +304,7 @@ TEST(RegisterStore, EverySearchFindsWhatAPlainScanFinds) {
   const std::vector<SearchText> records = searchTextsOf(path);
   ASSERT_EQ(records.size(), ids.size() - gone.size());
   std::vector<std::string> searches = {
-      "o", "O", "ł", "Ł", "ó", "Ó", "ü", "Ü", "é", "É", "ø", "Ø", "ß", "1", "%", "_", "\\", "&", ",", "\"", "'",
+      "", " ", "o", "O", "ł", "Ł", "ó", "Ó", "ü", "Ü", "é", "É", "ø", "Ø", "ß", "1", "%", "_", "\\", "&", ",", "\"", "'",
       "ok", "OK", "Ok", "łó", "ŁÓ", "Łó", "üh", "ÜH", "ół", "0%", "_C", "50", "q ", "zq", "ŻY", "ąę", "ĄĘ",
       "łódź", "ŁÓDŹ", "Łódź", "kühl", "KÜHL", "école", "ÉCOLE", "straße", "STRASSE", "tulsa", "TQ67 600",
       "tulsa ok", "OK tulsa", "łó 67", "ŁÓ TQ67", "ü Ü", "po 4", "1 2 3", "ó ł", "kraków ók", "zz", "x y z",
@@ -597,13 +597,13 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
 
 // Quote runs close without folding the log into the file. However many of
 // them there are, the log stays bounded (folded in and cut back once it
-// passes its limit of a thousand pages), and a program that closes the
-// register otherwise leaves it as one file again.
+// passes its limit of 400 pages), and a program that closes the register
+// otherwise leaves it as one file again.
 TEST(RegisterStore, QuoteRunsKeepTheLogBounded) {
   test::TempFolder folder;
   const fs::path path = folder.file(kRegisterFileName);
   const fs::path log = folder.file(std::string(kRegisterFileName) + "-wal");
-  constexpr int kQuotes = 400;  // several times the limit's worth of pages
+  constexpr int kQuotes = 300;  // several times the limit's worth of pages
   uintmax_t largest = 0;
   for (int q = 0; q < kQuotes; ++q) {
     RegisterOpening opening = OpenSqliteRegister({path.string(), false}, RegisterMigrations(),
@@ -618,7 +618,7 @@ TEST(RegisterStore, QuoteRunsKeepTheLogBounded) {
     largest = std::max(largest, fs::file_size(log));
   }
   // 4 KB pages with a 24-byte header each: the limit and one quote's pages.
-  EXPECT_LE(largest, uintmax_t{1200} * 4120);
+  EXPECT_LE(largest, uintmax_t{600} * 4120);
   auto reg = openAt(path);
   int64_t total = 0;
   ASSERT_TRUE(reg->count("", total).ok());
