@@ -1,5 +1,6 @@
 // The quote register at 100,000 generated records: the first page newest
-// first, searches (rare, common, a short text), the count, opening the file,
+// first, searches (rare, common, texts of one and two characters alone and
+// beside longer words), the count, opening the file,
 // and recording one quote as "Select Driveshaft" does. Goals: list and search
 // under 50 ms, recording under 5 ms.
 //
@@ -55,13 +56,19 @@ void BM_ListFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFirstPage)->Unit(benchmark::kMillisecond);
 
+// A text typed: counted, then its first page listed, as the window does. The
+// register keeps what the last text found for the next call with the same
+// text; a space more at the end (the same words) makes each round a new text.
 void BM_Search(benchmark::State& state, const char* text) {
   auto reg = openRegister();
   std::vector<QuoteSummary> rows;
   int64_t total = 0;
+  const std::string texts[] = {text, std::string(text) + " "};
+  size_t round = 0;
   for (auto _ : state) {
-    reg->count(text, total);
-    reg->list(text, 0, 200, rows);
+    const std::string& typed = texts[round++ % 2];
+    reg->count(typed, total);
+    reg->list(typed, 0, 200, rows);
     benchmark::DoNotOptimize(rows.data());
   }
   state.counters["matches"] = static_cast<double>(total);
@@ -70,6 +77,11 @@ BENCHMARK_CAPTURE(BM_Search, rare, "Chłodnie 4711")->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_Search, common, "tulsa")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, model, "TQ67 600L")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, short_text, "ok")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, one_letter, "o")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, two_letters_everywhere, "rp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, two_letters_nowhere, "zq")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, short_and_long, "ok tulsa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Search, short_everywhere_and_long, "1 TQ67")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, nothing, "zzzzzz")->Unit(benchmark::kMillisecond);
 
 void BM_ListDeepPage(benchmark::State& state) {

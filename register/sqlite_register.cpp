@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,11 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 #include <utility>
 
 #include "core/analysis/plain_number.h"
 #include "core/job/field_limits.h"
+#include "register/gram_tokenizer.h"
 #include "register/sqlite_handle.h"
 
 namespace korvash {
@@ -32,6 +35,21 @@ using sql::WriteTransaction;
 constexpr int kBusyTimeoutMs = 5000;  // how long one statement waits for another writer
 constexpr int kAttempts = 5;          // a transaction still refused as busy is tried again this often
 constexpr int kLockWaitMs = 10000;    // how long moving a damaged register waits for the others
+constexpr int kLogLimit = 400;       // pages in the log (4 KB each) past which a commit folds it into the file
+
+// After each commit: once the log has grown past its limit, it is folded into
+// the file and cut back to nothing, without waiting for anyone (a reader in
+// the middle of the log, or another program folding it, leaves it to the next
+// commit). SQLite's own checkpoint would fold it but leave it whole until the
+// same connection writes again, and a quote run never does: every later run
+// would read the whole log back when it opens and fold it in once more.
+int foldLongLog(void*, sqlite3* db, const char* name, int pages) {
+  if (pages < kLogLimit) return SQLITE_OK;
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return SQLITE_OK;  // the commit stands whatever the checkpoint did
+}
 
 const char* const kSchema1 = R"sql(
 CREATE TABLE quotes (
@@ -83,6 +101,27 @@ INSERT INTO quote_total (one, n) VALUES (1, 0);
 CREATE TRIGGER quote_index_added AFTER INSERT ON quote_index BEGIN UPDATE quote_total SET n = n + 1; END;
 CREATE TRIGGER quote_index_removed AFTER DELETE ON quote_index BEGIN UPDATE quote_total SET n = n - 1; END;
 )sql";
+
+// A text of one or two characters has no trigram to look up: the second index
+// holds every character and every pair of characters of each record's search
+// text (folded as the trigram index folds), without positions, so that such a
+// text is one look-up instead of a pass over every record.
+const char* const kSchema2 = R"sql(
+CREATE VIRTUAL TABLE quote_grams USING fts5(search_text, content = 'quote_index', content_rowid = 'id',
+                                            tokenize = 'korvash_grams', detail = 'none', columnsize = 0);
+CREATE TRIGGER quote_grams_added AFTER INSERT ON quote_index BEGIN
+  INSERT INTO quote_grams (rowid, search_text) VALUES (new.id, new.search_text);
+END;
+CREATE TRIGGER quote_grams_removed AFTER DELETE ON quote_index BEGIN
+  INSERT INTO quote_grams (quote_grams, rowid, search_text) VALUES ('delete', old.id, old.search_text);
+END;
+INSERT INTO quote_grams (quote_grams) VALUES ('rebuild');
+-- The ids alone, newest first: a page far down the whole list is counted off
+-- here (a megabyte at 100,000 records) instead of in the table's rows.
+CREATE INDEX quote_index_newest ON quote_index (id);
+)sql";
+// The schema version from which the second step's indexes are there.
+constexpr int64_t kSecondSchema = 2;
 
 const char* const kSummaryColumns =
     "id, time_utc, customer, location, phone, po, model, series, tube, span, span_units, motor_power, power_units, "
@@ -210,8 +249,8 @@ std::string searchBody(const QuoteFacts& f) {
 
 class SqliteRegister : public QuoteRegister {
  public:
-  SqliteRegister(std::string path, bool fixedName, const std::vector<std::string>& migrations)
-      : path_(std::move(path)), fixedName_(fixedName), migrations_(migrations) {}
+  SqliteRegister(std::string path, bool fixedName, const std::vector<std::string>& migrations, RegisterClosing closing)
+      : path_(std::move(path)), fixedName_(fixedName), migrations_(migrations), closing_(closing) {}
 
   RegisterResult open();
 
@@ -242,18 +281,36 @@ class SqliteRegister : public QuoteRegister {
                     "was written by a newer version of the program or cannot be written; it is open for reading only.");
   }
   RegisterResult checkSearch(std::string_view search) const;
+  // A SELECT of the rowids of matching records, with its values.
+  struct SearchPart {
+    std::string ids;
+    std::vector<std::string> values;  // bound in order
+  };
+  // A record matches when every part gives it; no part: every record.
   struct Search {
-    std::string where;                // condition on quote_index
-    std::string count;                // the statement that counts the matches
-    std::vector<std::string> values;  // bound in order; none: every record
+    std::vector<SearchPart> parts;
   };
   Search prepareSearch(std::string_view text) const;
+  // The ids every part gives, newest first. Kept for the next call with the
+  // same text while the register is unchanged: a window counts, then lists,
+  // then pages on.
+  const std::vector<int64_t>& commonIds(std::string_view text, const Search& search);
+  struct CommonIds {
+    std::string text;
+    int64_t dataVersion = -1;
+    int64_t changes = -1;
+    std::vector<int64_t> ids;
+  };
 
   std::string path_;
   bool fixedName_;
   std::vector<std::string> migrations_;
+  RegisterClosing closing_;
   Database db_;
   bool readOnly_ = false;
+  bool schema2_ = false;  // the second step's indexes are there
+  CommonIds common_;
+  std::vector<int64_t> spare_[2];
   std::vector<std::string> notices_;
 };
 
@@ -287,22 +344,35 @@ RegisterResult SqliteRegister::checkPlace() {
 void SqliteRegister::connect() {
   db_.close();
   readOnly_ = false;
+  schema2_ = false;
+  common_ = {};
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (fixedName_) flags |= SQLITE_OPEN_NOFOLLOW;
   db_ = Database(path_, flags);
   sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  sql::InstallGramTokenizer(db_);
   // A file the user may not write opens for reading; it can still be listed.
   if (sqlite3_db_readonly(db_.get(), "main") == 1) {
     readOnly_ = true;
     Statement version(db_, "PRAGMA user_version");
-    version.step();
+    schema2_ = version.step() && version.integer(0) >= kSecondSchema;
     return;
   }
   db_.exec("PRAGMA journal_mode = WAL");
-  // In WAL mode a commit need not wait for the disk: the last connection to
-  // close (a quote run closes the register at once) folds the log into the
-  // file and syncs both, and a crash of the program loses nothing committed.
+  // A commit does not wait for the disk: it is in the log as soon as it is
+  // written, so a crash of the program loses nothing committed, and only a
+  // power cut or a crash of the system before the system has written the log
+  // out can lose the last quotes recorded, never damage the file.
   db_.exec("PRAGMA synchronous = NORMAL");
+  sqlite3_wal_hook(db_.get(), foldLongLog, nullptr);
+  // A quote run records one quote and closes at once: folding the log into
+  // the file as it closes would wait for two syncs of the disk, several times
+  // what recording costs. It leaves the log to the next program that closes
+  // the register otherwise, or to the commit that finds it past its limit.
+  if (closing_ == RegisterClosing::LeaveLog &&
+      sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK) {
+    db_.fail(sqlite3_errcode(db_.get()), "configuration");
+  }
   int64_t version = 0;
   {
     Statement read(db_, "PRAGMA user_version");
@@ -311,12 +381,14 @@ void SqliteRegister::connect() {
   const auto known = static_cast<int64_t>(migrations_.size());
   if (version > known) {
     readOnly_ = true;
+    schema2_ = true;
     db_.exec("PRAGMA query_only = 1");
     notices_.push_back("The quote register " + path_ +
                        " was written by a newer version of the program. It is open for reading only: quotes are "
                        "not recorded in it.");
     return;
   }
+  schema2_ = known >= kSecondSchema;
   if (version == known) return;
   WriteTransaction transaction(db_);
   {
@@ -499,45 +571,103 @@ RegisterResult SqliteRegister::checkSearch(std::string_view search) const {
 }
 
 // A search is its words, each found anywhere in the record's search text
-// (all of them). Words of three characters or more are found through the
-// trigram index; with a shorter word among them every word is looked for in
-// the search text itself, one pass over the narrow table. The words are bound
-// values: nothing typed is SQL or FTS5 syntax.
+// (all of them), letter case folded as the indexes fold it. A word of three
+// characters or more is looked up in the trigram index, a shorter one in the
+// index of characters and pairs; with words of both kinds, a record must be
+// in what both give. The words are bound values: nothing typed is SQL or FTS5
+// syntax.
 SqliteRegister::Search SqliteRegister::prepareSearch(std::string_view text) const {
   Search search;
-  std::vector<std::string> words;
+  std::vector<std::string> longWords, shortWords;
   for (size_t at = 0; at < text.size();) {
     const size_t start = text.find_first_not_of(" \t", at);
     if (start == std::string_view::npos) break;
     const size_t end = std::min(text.find_first_of(" \t", start), text.size());
-    words.emplace_back(text.substr(start, end - start));
+    const std::string_view word = text.substr(start, end - start);
+    (TextLength(word) >= 3 ? longWords : shortWords).emplace_back(word);
     at = end;
   }
-  if (words.empty()) return search;
-  bool indexed = true;
-  for (const auto& word : words) indexed = indexed && TextLength(word) >= 3;
-  if (indexed) {
-    std::string query;
-    for (const auto& word : words) query += (query.empty() ? "" : " AND ") + phraseOf(word);
-    search.where = "id IN (SELECT rowid FROM quote_search WHERE quote_search MATCH ?)";
-    search.count = "SELECT count(*) FROM quote_search WHERE quote_search MATCH ?";
-    search.values.push_back(query);
+  if (longWords.empty() && shortWords.empty()) return search;
+  if (!schema2_ && !shortWords.empty()) {
+    // A register from before the short-text index, open for reading only: one
+    // pass over the search texts (letter case folded for ASCII only).
+    longWords.insert(longWords.end(), shortWords.begin(), shortWords.end());
+    SearchPart scan{"SELECT rowid FROM quote_index WHERE ", {}};
+    for (size_t i = 0; i < longWords.size(); ++i) {
+      scan.ids += std::string(i == 0 ? "" : " AND ") + "search_text LIKE ? ESCAPE '\\'";
+      scan.values.push_back(likeOf(longWords[i]));
+    }
+    search.parts.push_back(std::move(scan));
     return search;
   }
-  for (const auto& word : words) {
-    search.where += std::string(search.where.empty() ? "" : " AND ") + "search_text LIKE ? ESCAPE '\\'";
-    search.values.push_back(likeOf(word));
+  const auto query = [](const std::vector<std::string>& words) {
+    std::string q;
+    for (const auto& word : words) q += (q.empty() ? "" : " AND ") + phraseOf(word);
+    return q;
+  };
+  if (!longWords.empty()) {
+    search.parts.push_back({"SELECT rowid FROM quote_search WHERE quote_search MATCH ?", {query(longWords)}});
   }
-  search.count = "SELECT count(*) FROM quote_index WHERE " + search.where;
+  if (!shortWords.empty()) {
+    search.parts.push_back({"SELECT rowid FROM quote_grams WHERE quote_grams MATCH ?", {query(shortWords)}});
+  }
   return search;
+}
+
+// Words of both kinds: each index gives its ids in order, and the two lists
+// are merged here. Joined in SQL, one side is either looked up again in the
+// other index row by row (a full-text query each time, seconds at 100,000
+// records) or copied into a temporary index first.
+const std::vector<int64_t>& SqliteRegister::commonIds(std::string_view text, const Search& search) {
+  int64_t dataVersion = 0;
+  {
+    Statement version(db_, "PRAGMA data_version");  // changes when another program commits
+    if (version.step()) dataVersion = version.integer(0);
+  }
+  const int64_t changes = sqlite3_total_changes64(db_.get());  // and this connection's own
+  if (common_.text == text && common_.dataVersion == dataVersion && common_.changes == changes) return common_.ids;
+  common_.text.clear();
+  // The lists' room is kept from one search to the next: a hundred thousand
+  // ids each, and new memory costs a page fault per 4 KB.
+  std::vector<int64_t>& ids = common_.ids;
+  std::vector<int64_t>& part = spare_[0];
+  std::vector<int64_t>& both = spare_[1];
+  ids.clear();
+  for (size_t p = 0; p < search.parts.size(); ++p) {
+    // In the order the indexes keep them: no sorting.
+    Statement s(db_, search.parts[p].ids + " ORDER BY rowid");
+    for (size_t i = 0; i < search.parts[p].values.size(); ++i) s.bindText(static_cast<int>(i) + 1, search.parts[p].values[i]);
+    part.clear();
+    while (s.step()) part.push_back(s.integer(0));
+    if (p == 0) {
+      ids.swap(part);
+    } else {
+      both.clear();
+      std::set_intersection(ids.begin(), ids.end(), part.begin(), part.end(), std::back_inserter(both));
+      ids.swap(both);
+    }
+  }
+  std::reverse(ids.begin(), ids.end());
+  common_.text = text;
+  common_.dataVersion = dataVersion;
+  common_.changes = changes;
+  return ids;
 }
 
 RegisterResult SqliteRegister::count(std::string_view text, int64_t& total) {
   if (RegisterResult r = checkSearch(text); !r.ok()) return r;
   return attempt(false, [&] {
     const Search search = prepareSearch(text);
-    Statement s(db_, search.values.empty() ? "SELECT n FROM quote_total" : search.count);
-    for (size_t i = 0; i < search.values.size(); ++i) s.bindText(static_cast<int>(i) + 1, search.values[i]);
+    if (search.parts.size() > 1) {
+      total = static_cast<int64_t>(commonIds(text, search).size());
+      return;
+    }
+    Statement s(db_, search.parts.empty() ? std::string("SELECT n FROM quote_total")
+                                          : "SELECT count(*) FROM (" + search.parts[0].ids + ")");
+    int next = 1;
+    for (const auto& part : search.parts) {
+      for (const auto& value : part.values) s.bindText(next++, value);
+    }
     total = s.step() ? s.integer(0) : 0;
   });
 }
@@ -549,14 +679,37 @@ RegisterResult SqliteRegister::list(std::string_view text, int64_t offset, int64
   return attempt(false, [&] {
     rows.clear();
     const Search search = prepareSearch(text);
+    offset = std::max<int64_t>(offset, 0);
+    if (search.parts.size() > 1) {
+      const std::vector<int64_t>& ids = commonIds(text, search);
+      const auto first = static_cast<size_t>(std::min<int64_t>(offset, static_cast<int64_t>(ids.size())));
+      const size_t last = limit < 0 ? ids.size() : std::min(ids.size(), first + static_cast<size_t>(limit));
+      Statement s(db_, std::string("SELECT ") + kSummaryColumns + " FROM quote_index WHERE id = ?");
+      for (size_t i = first; i < last; ++i) {
+        s.reset();
+        s.bind(1, ids[i]);
+        if (s.step()) rows.push_back(summaryOf(s));
+      }
+      return;
+    }
+    // The page is cut from the matching ids, newest first, before any row is
+    // read: an index gives its ids in order and stops at the page's end.
     std::string sqlText = std::string("SELECT ") + kSummaryColumns + " FROM quote_index";
-    if (!search.values.empty()) sqlText += " WHERE " + search.where;
-    sqlText += " ORDER BY id DESC LIMIT ? OFFSET ?";
+    if (search.parts.empty() && schema2_) {
+      sqlText += " WHERE id IN (SELECT id FROM quote_index INDEXED BY quote_index_newest ORDER BY id DESC "
+                 "LIMIT ? OFFSET ?) ORDER BY id DESC";
+    } else if (search.parts.empty()) {
+      sqlText += " ORDER BY id DESC LIMIT ? OFFSET ?";
+    } else {
+      sqlText += " WHERE id IN (" + search.parts[0].ids + " ORDER BY rowid DESC LIMIT ? OFFSET ?) ORDER BY id DESC";
+    }
     Statement s(db_, sqlText);
     int next = 1;
-    for (const auto& value : search.values) s.bindText(next++, value);
+    for (const auto& part : search.parts) {
+      for (const auto& value : part.values) s.bindText(next++, value);
+    }
     s.bind(next, limit < 0 ? int64_t{-1} : limit);
-    s.bind(next + 1, std::max<int64_t>(offset, 0));
+    s.bind(next + 1, offset);
     while (s.step()) rows.push_back(summaryOf(s));
   });
 }
@@ -684,15 +837,16 @@ RegisterPlace ProgramRegisterPlace(const std::string& programFolder) {
 }
 
 const std::vector<std::string>& RegisterMigrations() {
-  static const std::vector<std::string> steps{kSchema1};
+  static const std::vector<std::string> steps{kSchema1, kSchema2};
   return steps;
 }
 
-RegisterOpening OpenSqliteRegister(const RegisterPlace& place, const std::vector<std::string>& migrations) {
+RegisterOpening OpenSqliteRegister(const RegisterPlace& place, const std::vector<std::string>& migrations,
+                                   RegisterClosing closing) {
   RegisterOpening out;
   std::string path = place.path;
   if (place.userChosen) path = resolveOnce(place.path);
-  auto reg = std::make_unique<SqliteRegister>(path, !place.userChosen, migrations);
+  auto reg = std::make_unique<SqliteRegister>(path, !place.userChosen, migrations, closing);
   out.result = reg->open();
   out.notices = reg->takeNotices();
   if (out.result.ok()) out.reg = std::move(reg);

@@ -3,6 +3,11 @@
 // block the writer and several programs can record at the same moment (each
 // waits its turn under a busy timeout, with a bounded retry on top).
 //
+// Durability: a commit is in the log when the call returns, so a crash of the
+// program loses nothing; the log is synced when it is folded into the file,
+// so a power cut can lose the last records not yet written out by the
+// system, never damage the file.
+//
 // The schema carries its version in PRAGMA user_version and grows by plain SQL
 // steps applied in order. A register written by a newer program (a higher
 // version than this program knows) is opened read-only.
@@ -47,9 +52,20 @@ struct RegisterOpening {
 // i + 1.
 const std::vector<std::string>& RegisterMigrations();
 
+// What closing the register does with its log (register.sqlite3-wal).
+enum class RegisterClosing {
+  // The last program to close it folds the log into the file, syncing both,
+  // and removes it: the register at rest is one file.
+  FoldLog,
+  // The log stays for the next program (or SQLite's own checkpoint when it
+  // grows) to fold in: closing waits for no disk. What a quote run does.
+  LeaveLog,
+};
+
 // Opens (creating it with mode 0600 when missing) the register at place.
 // migrations are the schema steps to apply; tests add steps of their own.
 RegisterOpening OpenSqliteRegister(const RegisterPlace& place,
-                                   const std::vector<std::string>& migrations = RegisterMigrations());
+                                   const std::vector<std::string>& migrations = RegisterMigrations(),
+                                   RegisterClosing closing = RegisterClosing::FoldLog);
 
 }  // namespace korvash

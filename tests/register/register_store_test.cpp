@@ -8,7 +8,10 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <locale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,199 @@ TEST(RegisterStore, RecordsSearchesFetchesAndDeletes) {
   EXPECT_FALSE(KeepsRegister(*again));
 }
 
+// The search's meaning, written out plainly: every word of the text (split at
+// spaces and tabs) somewhere in the record's search text, letter case folded
+// by the C library's Unicode tables (an independent fold: for the letters
+// used here it is the indexes' own).
+std::u32string decoded(std::string_view utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+std::u32string folded(std::string_view utf8) {
+  static const std::locale unicode("C.UTF-8");
+  const auto& ctype = std::use_facet<std::ctype<wchar_t>>(unicode);
+  std::u32string text = decoded(utf8);
+  for (char32_t& c : text) c = static_cast<char32_t>(ctype.tolower(static_cast<wchar_t>(c)));
+  return text;
+}
+
+std::vector<std::string> wordsOf(const std::string& search) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while ((at = search.find_first_not_of(" \t", at)) != std::string::npos) {
+    const size_t end = std::min(search.find_first_of(" \t", at), search.size());
+    words.push_back(search.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+struct SearchText {
+  int64_t id;
+  std::string text;
+  std::u32string folded;
+};
+
+// Every record's id and search text, newest first, read with plain SQL.
+std::vector<SearchText> searchTextsOf(const fs::path& path) {
+  std::vector<SearchText> out;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT id, search_text FROM quote_index ORDER BY id DESC", -1, &stmt, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    out.push_back({sqlite3_column_int64(stmt, 0), text, folded(text)});
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return out;
+}
+
+// The same with SQL's plain LIKE (letter case folded for ASCII only), for
+// texts of ASCII characters.
+std::vector<int64_t> likeScan(const fs::path& path, const std::string& search) {
+  std::string sql = "SELECT id FROM quote_index";
+  const auto words = wordsOf(search);
+  for (size_t i = 0; i < words.size(); ++i) {
+    sql += i == 0 ? " WHERE " : " AND ";
+    sql += "search_text LIKE '%' || ? || '%' ESCAPE '\\'";
+  }
+  sql += " ORDER BY id DESC";
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string literal;
+    for (const char c : words[i]) {
+      if (c == '%' || c == '_' || c == '\\') literal += '\\';
+      literal += c;
+    }
+    sqlite3_bind_text(stmt, static_cast<int>(i) + 1, literal.c_str(), -1, SQLITE_TRANSIENT);
+  }
+  std::vector<int64_t> ids;
+  while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ids;
+}
+
+std::vector<int64_t> plainScan(const std::vector<SearchText>& records, const std::string& search) {
+  std::vector<std::u32string> words;
+  for (const auto& word : wordsOf(search)) words.push_back(folded(word));
+  std::vector<int64_t> ids;
+  for (const auto& record : records) {
+    bool all = true;
+    for (const auto& word : words) all = all && record.folded.find(word) != std::u32string::npos;
+    if (all) ids.push_back(record.id);
+  }
+  return ids;
+}
+
+// A few thousand varied records, some deleted again: every search text of
+// one, two and more characters, letter case and accents mixed, finds through
+// the indexes exactly what the plain scan finds, in the same order, counted
+// and paged alike.
+TEST(RegisterStore, EverySearchFindsWhatAPlainScanFinds) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  auto reg = openAt(path);
+  ASSERT_TRUE(reg);
+  static const char* const kNames[] = {"Łódź Chłodnie", "ŁÓDŹ CHŁODNIE", "łódź spółka", "Hanse Kühltechnik",
+                                       "HANSE KÜHLTECHNIK", "École Polytechnique", "ÉCOLE", "Ærø Køling",
+                                       "Straße & Söhne", "Acme Cooling", "ACME 50% _Co", "Żywiec Ąę"};
+  static const char* const kTowns[] = {"Tulsa, OK", "Łódź", "ŁÓDŹ", "Göteborg", "GÖTEBORG", "Zürich", "Ørsted",
+                                       "Baton Rouge, LA", "Kraków"};
+  static const char* const kModels[] = {"TQ52 275M", "TQ60 425L", "TQ67 425L", "TQ67 600L", "TQ83 800X"};
+  std::mt19937 random(20);  // the same records every run
+  int64_t id = 0;
+  std::vector<int64_t> ids;
+  constexpr int kRecords = 3000;
+  for (int i = 0; i < kRecords; ++i) {
+    NewQuote q = sampleQuote(std::string(kNames[random() % 12]) + " " + std::to_string(random() % 1000),
+                             kTowns[random() % 9], "PO " + std::to_string(random() % 100000));
+    q.facts.model = kModels[random() % 5];
+    q.facts.motorPower = 5.0 * static_cast<double>(1 + random() % 60);
+    q.facts.motorSpeed = random() % 2 ? 1480 : 1780;
+    q.facts.span = 40.0 + static_cast<double>(random() % 2000) / 10;
+    if (random() % 5 == 0) q.facts.lockoutNote = "lock out " + std::to_string(random() % 2000) + " RPM";
+    ASSERT_TRUE(reg->record(q, id).ok());
+    ids.push_back(id);
+  }
+  std::vector<int64_t> gone;
+  for (size_t i = 0; i < ids.size(); i += 7) gone.push_back(ids[i]);
+  ASSERT_TRUE(reg->remove(gone).ok());
+
+  const std::vector<SearchText> records = searchTextsOf(path);
+  ASSERT_EQ(records.size(), ids.size() - gone.size());
+  std::vector<std::string> searches = {
+      "", " ", "o", "O", "ł", "Ł", "ó", "Ó", "ü", "Ü", "é", "É", "ø", "Ø", "ß", "1", "%", "_", "\\", "&", ",", "\"", "'",
+      "ok", "OK", "Ok", "łó", "ŁÓ", "Łó", "üh", "ÜH", "ół", "0%", "_C", "50", "q ", "zq", "ŻY", "ąę", "ĄĘ",
+      "łódź", "ŁÓDŹ", "Łódź", "kühl", "KÜHL", "école", "ÉCOLE", "straße", "STRASSE", "tulsa", "TQ67 600",
+      "tulsa ok", "OK tulsa", "łó 67", "ŁÓ TQ67", "ü Ü", "po 4", "1 2 3", "ó ł", "kraków ók", "zz", "x y z",
+      "nowhere", "rpm", "lock out", "spółka ÓŁ",
+  };
+  // And one- and two-character texts cut from the records themselves, in
+  // both cases.
+  for (int i = 0; i < 120; ++i) {
+    const std::u32string text = decoded(records[random() % records.size()].text);
+    const size_t at = random() % text.size();
+    const size_t length = 1 + random() % 2;
+    std::string cut;
+    for (size_t k = at; k < std::min(text.size(), at + length); ++k) {
+      // Back to UTF-8.
+      const char32_t c = text[k];
+      if (c < 0x80) {
+        cut += static_cast<char>(c);
+      } else if (c < 0x800) {
+        cut += static_cast<char>(0xC0 | (c >> 6));
+        cut += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        cut += static_cast<char>(0xE0 | (c >> 12));
+        cut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        cut += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    searches.push_back(cut);
+  }
+
+  int found = 0;
+  for (const auto& search : searches) {
+    SCOPED_TRACE("search \"" + search + "\"");
+    const std::vector<int64_t> expected = plainScan(records, search);
+    if (std::all_of(search.begin(), search.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      ASSERT_EQ(likeScan(path, search), expected);  // the plain scan is plain LIKE where LIKE folds
+    }
+    std::vector<QuoteSummary> rows;
+    ASSERT_TRUE(reg->list(search, 0, -1, rows).ok());
+    std::vector<int64_t> listed;
+    for (const auto& row : rows) listed.push_back(row.id);
+    EXPECT_EQ(listed, expected);
+    int64_t total = -1;
+    ASSERT_TRUE(reg->count(search, total).ok());
+    EXPECT_EQ(total, static_cast<int64_t>(expected.size()));
+    ASSERT_TRUE(reg->list(search, 5, 7, rows).ok());
+    listed.clear();
+    for (const auto& row : rows) listed.push_back(row.id);
+    const auto from = expected.begin() + std::min<ptrdiff_t>(5, static_cast<ptrdiff_t>(expected.size()));
+    EXPECT_EQ(listed, std::vector<int64_t>(from, from + std::min<ptrdiff_t>(7, expected.end() - from)));
+    found += expected.empty() ? 0 : 1;
+  }
+  // The texts find something, most of them: the comparison is not of empty lists.
+  EXPECT_GT(found, static_cast<int>(searches.size()) * 3 / 4);
+}
+
 TEST(RegisterStore, RefusesOversizedRecordsAndSearches) {
   test::TempFolder folder;
   auto reg = openAt(folder.file(kRegisterFileName));
@@ -299,13 +495,13 @@ TEST(RegisterStore, AnUnusableRegisterIsReportedAndNeverMoved) {
 }
 
 // The committed register of the first schema, opened by a program that knows
-// a second step, then by one that knows only the first.
+// a third step, then by one that knows only this program's two.
 TEST(RegisterStore, FirstSchemaFixtureMigratesAndANewerRegisterOpensReadOnly) {
   test::TempFolder folder;
   const fs::path path = folder.file(kRegisterFileName);
   fs::copy_file(fs::path(KORVASH_SOURCE_DIR) / "tests/register/fixtures/register-v1.sqlite3", path);
   std::vector<std::string> steps = RegisterMigrations();
-  ASSERT_EQ(steps.size(), 1u);
+  ASSERT_EQ(steps.size(), 2u);
   steps.push_back("ALTER TABLE quote_index ADD COLUMN tower TEXT NOT NULL DEFAULT 'none';");
   {
     RegisterOpening opening = OpenSqliteRegister({path.string(), false}, steps);
@@ -317,6 +513,11 @@ TEST(RegisterStore, FirstSchemaFixtureMigratesAndANewerRegisterOpensReadOnly) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].facts.customer, "Łódź Chłodnie");
     EXPECT_EQ(rows[1].facts.customer, "Acme Cooling");
+    // The records of the first schema are in the short-text index made by the
+    // second step.
+    ASSERT_TRUE(opening.reg->list("łó", 0, -1, rows).ok());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].facts.customer, "Łódź Chłodnie");
     int64_t id = 0;
     EXPECT_TRUE(opening.reg->record(sampleQuote("After the step"), id).ok());
   }
@@ -327,7 +528,7 @@ TEST(RegisterStore, FirstSchemaFixtureMigratesAndANewerRegisterOpensReadOnly) {
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM quote_index "
                                      "WHERE tower = 'none'", -1, &stmt, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 3);
     EXPECT_EQ(sqlite3_column_int(stmt, 1), 3);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
@@ -359,7 +560,9 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
     if (pid == 0) {
       int failures = 0;
       for (int q = 0; q < kQuotes; ++q) {
-        RegisterOpening opening = OpenSqliteRegister({path.string(), false});
+        // As a quote run: the log left for others to fold in.
+        RegisterOpening opening = OpenSqliteRegister({path.string(), false}, RegisterMigrations(),
+                                                     RegisterClosing::LeaveLog);
         int64_t id = 0;
         if (!opening.reg ||
             !opening.reg->record(sampleQuote("writer" + std::to_string(w) + "quote" + std::to_string(q)), id).ok()) {
@@ -390,6 +593,38 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
     ASSERT_TRUE(reg->count("Writer" + std::to_string(w) + "Quote", total).ok());
     EXPECT_EQ(total, kQuotes) << w;
   }
+}
+
+// Quote runs close without folding the log into the file. However many of
+// them there are, the log stays bounded (folded in and cut back once it
+// passes its limit of 400 pages), and a program that closes the register
+// otherwise leaves it as one file again.
+TEST(RegisterStore, QuoteRunsKeepTheLogBounded) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  const fs::path log = folder.file(std::string(kRegisterFileName) + "-wal");
+  constexpr int kQuotes = 300;  // several times the limit's worth of pages
+  uintmax_t largest = 0;
+  for (int q = 0; q < kQuotes; ++q) {
+    RegisterOpening opening = OpenSqliteRegister({path.string(), false}, RegisterMigrations(),
+                                                 RegisterClosing::LeaveLog);
+    ASSERT_TRUE(opening.reg) << opening.result.message;
+    NewQuote quote = sampleQuote("Run " + std::to_string(q));
+    quote.fdf.append(6000, 'f');  // a real quote file's size
+    int64_t id = 0;
+    ASSERT_TRUE(opening.reg->record(quote, id).ok());
+    opening.reg.reset();
+    ASSERT_TRUE(fs::exists(log)) << q;  // left for later
+    largest = std::max(largest, fs::file_size(log));
+  }
+  // 4 KB pages with a 24-byte header each: the limit and one quote's pages.
+  EXPECT_LE(largest, uintmax_t{600} * 4120);
+  auto reg = openAt(path);
+  int64_t total = 0;
+  ASSERT_TRUE(reg->count("", total).ok());
+  EXPECT_EQ(total, kQuotes);
+  reg.reset();
+  EXPECT_FALSE(fs::exists(log));
 }
 
 // Page 3 of a stored quote is drawn from the stored JSON: read back, it draws
