@@ -33,7 +33,6 @@ constexpr const char* kWindowTitle = "Quote Register";
 constexpr const char* kSizeSetting = "register_window_size";
 constexpr const char* kColumnsSetting = "register_window_columns";
 constexpr const char* kFailureToldProperty = "korvashRegisterFailureTold";
-constexpr int kShortSearchWaitMs = 250;
 
 std::string shown(double value, int places, const LocaleMarkers& markers) {
   std::string text = PlainFixed(value, places);
@@ -150,17 +149,9 @@ frmRegister::frmRegister(Session& session, Services& services, std::function<voi
   showCount();
   selectionChanged();
 
-  shortSearch_.setSingleShot(true);
-  shortSearch_.setInterval(kShortSearchWaitMs);
-  connect(&shortSearch_, &QTimer::timeout, this, [this] { searchChanged(ui.txtSearch->text()); });
-  connect(ui.txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
-    shortSearch_.stop();
-    if (text.size() == 1 || text.size() == 2) {
-      shortSearch_.start();
-    } else {
-      searchChanged(text);
-    }
-  });
+  // Every search, of one letter as of many, is served by an index, so the
+  // table follows each key the user types.
+  connect(ui.txtSearch, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
   connect(ui.tblQuotes->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
   connect(&model_, &QAbstractItemModel::modelReset, this, [this] { selectionChanged(); });
   connect(ui.tblQuotes, &QAbstractItemView::doubleClicked, this, [this] { showSheet(); });

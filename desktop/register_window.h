@@ -10,7 +10,6 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,7 +102,6 @@ class frmRegister : public QDialog {
   RegisterTableModel model_;
   // A text of one or two letters is searched without the trigram index (a
   // pass over the whole table): while the user goes on typing it waits.
-  QTimer shortSearch_;
 };
 
 // Opens the register window of the main window (one at a time).

@@ -200,11 +200,9 @@ TEST(RegisterWindow, SearchFiltersAsTypedAndExportWritesTheShownRows) {
 
   auto* search = child<QLineEdit>(reg, "txtSearch");
   const std::vector<std::string> lodz{"Łódź Chłodnie"};
-  // One or two letters: searched once the user pauses.
+  // Every key filters at once, one letter as three.
   typeText(search, QString::fromUtf8("ł"));
-  EXPECT_EQ(customersShown(reg), all);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return customersShown(reg) == lodz; }));
-  // Three and more: at once.
+  EXPECT_EQ(customersShown(reg), lodz);
   typeText(search, QString::fromUtf8("ÓD"));
   EXPECT_EQ(customersShown(reg), lodz);
   EXPECT_EQ(child<QLabel>(reg, "lblCount")->text(), "1 quote");
@@ -212,7 +210,7 @@ TEST(RegisterWindow, SearchFiltersAsTypedAndExportWritesTheShownRows) {
   EXPECT_EQ(customersShown(reg), all);
   typeText(search, "o");
   typeText(search, "k");  // "ok": Tulsa, OK
-  EXPECT_TRUE(QTest::qWaitFor([&] { return customersShown(reg) == std::vector<std::string>{"Acme Cooling"}; }));
+  EXPECT_EQ(customersShown(reg), std::vector<std::string>{"Acme Cooling"});
 
   search->setText("o");
   typeText(search, "rmul");
