@@ -25,7 +25,7 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
 // [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]. Writes no quote.
 int RunAnalysisCommand(const std::vector<std::string>& args);
 
-// Fills the form the form data file names (by the bare name of its /F, from
+// In korvash-sheet.so (cli/sheet_module.h): fills the form the form data file names (by the bare name of its /F, from
 // the data file's folder, else the program's own form) and writes the filled
 // sheet to outputPath, by default "KORVASH Selection Sheet.pdf" beside the
 // data file (outputPath empty).

@@ -52,6 +52,8 @@ int ConsoleServices::showMessage(const std::string& text, Buttons buttons, Icon,
 std::optional<int> ConsoleServices::showManualSelection(const Session&) { return std::nullopt; }
 
 void ConsoleServices::showWeights(const WeightTableData& table) {
+  // The messages before the figures, also where both streams are one.
+  if (figures_ != messages_) std::fflush(messages_);
   const std::string text = WeightsText(table, markers_);
   std::fwrite(text.data(), 1, text.size(), figures_);
   std::fflush(figures_);

@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_services.h"
+#include "cli/sheet_module.h"
 #include "core/analysis/plain_number.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/files/fdf_writer.h"
@@ -21,9 +22,8 @@
 #include "core/job/field_limits.h"
 #include "register/quote_recording.h"
 #include "register/register_csv.h"
-#include "register/register_sheet.h"
 #include "register/sqlite_register.h"
-#include "sheet/sheet_filler.h"
+#include "sheet/sheet_filler.h"  // the sheet's file name
 
 namespace korvash::cli {
 namespace {
@@ -318,9 +318,11 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
   ConsoleServices services(".", stderr, stdout);
   const bool chosen = p.positional.size() > 1;
   const std::string out = chosen ? p.positional[1] : std::string(kFilledSheetName);
+  const SheetModule* sheets = LoadSheetModule();
+  if (sheets == nullptr) return kExitFileFailure;
   std::string error;
-  if (!FillStoredSheet(quote, formPath(), out, chosen ? PathKind::UserChosen : PathKind::ProgramName,
-                       services.localeMarkers(), error)) {
+  if (!sheets->fillStoredSheet(quote, formPath(), out, chosen ? PathKind::UserChosen : PathKind::ProgramName,
+                               services.localeMarkers(), error)) {
     Complain("cannot write " + out + ": " + error);
     return kExitFileFailure;
   }

@@ -171,15 +171,17 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   return files;
 }
 
-// korvash-cli installed under a prefix (the program in <prefix>/bin, the form
-// in <prefix>/share/korvash) quotes with the installed form and writes
-// nothing under the prefix.
+// korvash-cli installed under a prefix (the program in <prefix>/bin, its
+// sheet library in <prefix>/lib/korvash, the form in <prefix>/share/korvash)
+// quotes with the installed form and writes nothing under the prefix.
 TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputFolder) {
   test::TempFolder folder;
   const fs::path prefix = folder.file("prefix");
   fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib" / "korvash");
   fs::create_directories(prefix / "share" / "korvash");
   fs::copy_file(fs::path(binDir()) / "korvash-cli", prefix / "bin" / "korvash-cli");
+  fs::copy_file(fs::path(binDir()) / "korvash-sheet.so", prefix / "lib" / "korvash" / "korvash-sheet.so");
   const Result missing = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C",
                                 (prefix / "bin" / "korvash-cli").string());
   EXPECT_EQ(missing.exitCode, 1);
@@ -196,6 +198,84 @@ TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputF
   EXPECT_EQ(test::readFile(folder.file("out/KORVASH.pdf")), test::readFile(fs::path(binDir()) / "KORVASH.pdf"));
   EXPECT_EQ(formValues(folder.file("out/KORVASH Selection Sheet.pdf")).at("PartNum"), "TQ67 275L");
   EXPECT_EQ(tree(prefix), installed);
+}
+
+// The libraries a run loads, as the dynamic loader reports them (glibc's
+// LD_DEBUG, written to files in the folder).
+std::string loadedLibraries(const test::TempFolder& folder, const std::vector<std::string>& args,
+                            const std::string& program = {}) {
+  const fs::path log = folder.file("loader");
+  fs::create_directories(log);
+  setenv("LD_DEBUG", "files", 1);
+  setenv("LD_DEBUG_OUTPUT", (log / "ld").c_str(), 1);
+  runCli(folder, args, "C", program);
+  unsetenv("LD_DEBUG");
+  unsetenv("LD_DEBUG_OUTPUT");
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(log)) text += test::readFile(entry.path());
+  fs::remove_all(log);
+  return text;
+}
+
+// Only the commands that fill a sheet load the sheet library and the PDF
+// library behind it; no command loads a GUI library.
+TEST(CliLibraries, OnlyTheSheetCommandsLoadTheSheetLibrary) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("cases.csv"), test::readFile(fixture("cli_cases.csv")));
+  const Result quoted = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"});
+  ASSERT_EQ(quoted.exitCode, 0) << quoted.err;
+  struct Run {
+    std::vector<std::string> args;
+    bool sheet;
+  };
+  const std::vector<Run> runs = {
+      {{"--version"}, false},
+      {{"batch", "cases.csv", "results.csv"}, false},
+      {{"analysis", fixture("cli_job.dsd").string()}, false},
+      {{"register", "list", "--register", folder.file("register.sqlite3").string()}, false},
+      {{"quote", fixture("cli_job.dsd").string(), "again"}, true},
+      {{"sheet", "out/KORVASH.fdf", "sheet.pdf"}, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.args[0]);
+    const std::string loaded = loadedLibraries(folder, run.args);
+    ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "no loader report:\n" << loaded;
+    EXPECT_EQ(loaded.find("file=" + (fs::path(binDir()) / "korvash-sheet.so").string()) != std::string::npos,
+              run.sheet);
+    // The PDF library, with the TLS library it brings.
+    EXPECT_EQ(loaded.find("file=libqpdf.so") != std::string::npos, run.sheet);
+    EXPECT_EQ(loaded.find("file=libgnutls.so") != std::string::npos, run.sheet);
+    for (const char* gui : {"libQt6", "libicu", "libglib"}) EXPECT_EQ(loaded.find(gui), std::string::npos) << gui;
+  }
+}
+
+// A copy of korvash-cli without its sheet library runs every command but
+// those that fill a sheet, which say what is missing and exit with 1.
+TEST(CliLibraries, AMissingSheetLibraryIsToldAndExitsWith1) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("program"));
+  const fs::path program = folder.file("program") / "korvash-cli";
+  fs::copy_file(fs::path(binDir()) / "korvash-cli", program);
+  fs::copy_file(fs::path(binDir()) / "KORVASH.pdf", folder.file("program") / "KORVASH.pdf");
+  const std::string missing = "korvash-cli: cannot fill the selection sheet: the program's sheet library " +
+                              (folder.file("program") / "korvash-sheet.so").string() + " cannot be loaded (";
+
+  const Result quote = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C", program.string());
+  EXPECT_EQ(quote.exitCode, 1);
+  EXPECT_NE(quote.err.find(missing), std::string::npos) << quote.err;
+  EXPECT_NE(quote.err.find("; install the program again\n"), std::string::npos) << quote.err;
+  EXPECT_TRUE(fs::exists(folder.file("out/KORVASH.fdf"))) << "the quote itself is written";
+  EXPECT_FALSE(fs::exists(folder.file("out") / kFilledSheetName));
+
+  const Result sheet = runCli(folder, {"sheet", "out/KORVASH.fdf"}, "C", program.string());
+  EXPECT_EQ(sheet.exitCode, 1);
+  EXPECT_EQ(sheet.err.rfind(missing, 0), 0u) << sheet.err;
+  EXPECT_FALSE(fs::exists(folder.file("out") / kFilledSheetName));
+
+  test::writeFile(folder.file("cases.csv"), test::readFile(fixture("cli_cases.csv")));
+  const Result batch = runCli(folder, {"batch", "cases.csv", "results.csv"}, "C", program.string());
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(runCli(folder, {"--version"}, "C", program.string()).exitCode, 0);
 }
 
 TEST(CliBatch, WritesOneLinePerCaseAndMessagesToStandardError) {
