@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/sheet_module.h"
+#include "cli/modules.h"
 #include "core/front/program_arguments.h"
 
 namespace {
@@ -76,7 +76,11 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (argc >= 2 && command == "register") return korvash::cli::RunRegisterCommand({argv + 2, argv + argc});
+  if (argc >= 2 && command == "register") {
+    const korvash::cli::RegisterModule* registers = korvash::cli::LoadRegisterModule();
+    if (registers == nullptr) return korvash::cli::kExitFileFailure;
+    return registers->runRegisterCommand({argv + 2, argv + argc});
+  }
   if (argc >= 3 && command == "analysis") return korvash::cli::RunAnalysisCommand({argv + 2, argv + argc});
   if ((argc == 3 || argc == 4) && command == "sheet") {
     const korvash::cli::SheetModule* sheets = korvash::cli::LoadSheetModule();

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_services.h"
-#include "cli/sheet_module.h"
+#include "cli/modules.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/quote.h"
@@ -20,8 +20,38 @@
 #include "sheet/sheet_filler.h"  // the sheet's file name
 
 namespace korvash::cli {
+namespace {
 
 namespace fs = std::filesystem;
+
+// What `quote` was told about the register (one quote per run).
+struct QuoteRegisterOptions {
+  bool record = true;
+  std::string path;  // --register FILE; empty: the program's own register
+};
+QuoteRegisterOptions& quoteOptions() {
+  static QuoteRegisterOptions options;
+  return options;
+}
+
+}  // namespace
+
+bool TakeQuoteRegisterOptions(std::vector<std::string>& args) {
+  QuoteRegisterOptions& options = quoteOptions();
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--no-register") {
+      options.record = false;
+    } else if (args[i] == "--register") {
+      if (i + 1 >= args.size()) return false;
+      options.path = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  args = rest;
+  return true;
+}
 
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder) {
   // The files the quote writes must not be the job it reads, nor the form
@@ -60,9 +90,16 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   // The records the writer wrote from give the same bytes again (the date
   // included: the console services read it once).
   const std::string quoteBytes = FDFText(session, state, services);
-  RecordQuoteInRegister(session, state, quoteBytes);
+  // The register never stops a quote: a register library that cannot be
+  // loaded is told, as a register that cannot be written is, and the quote
+  // goes on. --no-register loads nothing of the register.
+  if (quoteOptions().record) {
+    if (const RegisterModule* registers = LoadRegisterModule()) {
+      registers->recordQuote(quoteOptions().path, session, state, quoteBytes);
+    }
+  }
   // The sheet: the form copied beside the quote and filled from it, with the
-  // speed analysis as its third page (cli/sheet_module.h).
+  // speed analysis as its third page (cli/modules.h).
   const SheetModule* sheets = LoadSheetModule();
   if (sheets == nullptr ||
       !sheets->writeQuoteSheet(outputFolder, quoteBytes, AnalyseSpeeds(session, state, {}), services.localeMarkers()))

@@ -1,7 +1,7 @@
 // korvash-sheet.so: the steps of korvash-cli that fill a selection sheet (see
-// cli/sheet_module.h). Only korvash_sheet_module is exported.
+// cli/modules.h). Only korvash_sheet_module is exported.
 
-#include "cli/sheet_module.h"
+#include "cli/modules.h"
 
 #include <filesystem>
 #include <vector>
@@ -65,7 +65,7 @@ bool writeQuoteSheet(const std::string& folderText, const std::string& quoteByte
   return true;
 }
 
-constexpr SheetModule kModule{kSheetModuleInterface, build::kVersionText, writeQuoteSheet, RunSheetCommand,
+constexpr SheetModule kModule{kModuleInterface, build::kVersionText, writeQuoteSheet, RunSheetCommand,
                               FillStoredSheet};
 
 }  // namespace

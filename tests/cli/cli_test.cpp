@@ -172,7 +172,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
 }
 
 // korvash-cli installed under a prefix (the program in <prefix>/bin, its
-// sheet library in <prefix>/lib/korvash, the form in <prefix>/share/korvash)
+// libraries in <prefix>/lib/korvash, the form in <prefix>/share/korvash)
 // quotes with the installed form and writes nothing under the prefix.
 TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputFolder) {
   test::TempFolder folder;
@@ -181,7 +181,9 @@ TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputF
   fs::create_directories(prefix / "lib" / "korvash");
   fs::create_directories(prefix / "share" / "korvash");
   fs::copy_file(fs::path(binDir()) / "korvash-cli", prefix / "bin" / "korvash-cli");
-  fs::copy_file(fs::path(binDir()) / "korvash-sheet.so", prefix / "lib" / "korvash" / "korvash-sheet.so");
+  for (const char* library : {"korvash-sheet.so", "korvash-register.so"}) {
+    fs::copy_file(fs::path(binDir()) / library, prefix / "lib" / "korvash" / library);
+  }
   const Result missing = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C",
                                 (prefix / "bin" / "korvash-cli").string());
   EXPECT_EQ(missing.exitCode, 1);
@@ -218,8 +220,9 @@ std::string loadedLibraries(const test::TempFolder& folder, const std::vector<st
 }
 
 // Only the commands that fill a sheet load the sheet library and the PDF
-// library behind it; no command loads a GUI library.
-TEST(CliLibraries, OnlyTheSheetCommandsLoadTheSheetLibrary) {
+// library behind it, only those of the quote register the register library
+// and SQLite; no command loads a GUI library.
+TEST(CliLibraries, EachCommandLoadsOnlyTheLibrariesItUses) {
   test::TempFolder folder;
   test::writeFile(folder.file("cases.csv"), test::readFile(fixture("cli_cases.csv")));
   const Result quoted = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"});
@@ -227,50 +230,63 @@ TEST(CliLibraries, OnlyTheSheetCommandsLoadTheSheetLibrary) {
   struct Run {
     std::vector<std::string> args;
     bool sheet;
+    bool reg;
   };
+  const std::string registerFile = folder.file("register.sqlite3").string();
+  // (quote runs here with --no-register, which needs no register.)
   const std::vector<Run> runs = {
-      {{"--version"}, false},
-      {{"batch", "cases.csv", "results.csv"}, false},
-      {{"analysis", fixture("cli_job.dsd").string()}, false},
-      {{"register", "list", "--register", folder.file("register.sqlite3").string()}, false},
-      {{"quote", fixture("cli_job.dsd").string(), "again"}, true},
-      {{"sheet", "out/KORVASH.fdf", "sheet.pdf"}, true},
+      {{"--version"}, false, false},
+      {{"batch", "cases.csv", "results.csv"}, false, false},
+      {{"analysis", fixture("cli_job.dsd").string()}, false, false},
+      {{"quote", fixture("cli_job.dsd").string(), "again"}, true, false},
+      {{"sheet", "out/KORVASH.fdf", "sheet.pdf"}, true, false},
+      {{"register", "list", "--register", registerFile}, false, true},
   };
   for (const Run& run : runs) {
-    SCOPED_TRACE(run.args[0]);
+    SCOPED_TRACE(run.args[0] + (run.args.size() > 1 ? " " + run.args[1] : ""));
     const std::string loaded = loadedLibraries(folder, run.args);
     ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "no loader report:\n" << loaded;
-    EXPECT_EQ(loaded.find("file=" + (fs::path(binDir()) / "korvash-sheet.so").string()) != std::string::npos,
-              run.sheet);
+    const auto has = [&](const std::string& name) { return loaded.find("file=" + name) != std::string::npos; };
+    EXPECT_EQ(has((fs::path(binDir()) / "korvash-sheet.so").string()), run.sheet);
     // The PDF library, with the TLS library it brings.
-    EXPECT_EQ(loaded.find("file=libqpdf.so") != std::string::npos, run.sheet);
-    EXPECT_EQ(loaded.find("file=libgnutls.so") != std::string::npos, run.sheet);
+    EXPECT_EQ(has("libqpdf.so"), run.sheet);
+    EXPECT_EQ(has("libgnutls.so"), run.sheet);
+    EXPECT_EQ(has((fs::path(binDir()) / "korvash-register.so").string()), run.reg);
+    EXPECT_EQ(has("libsqlite3.so"), run.reg);
     for (const char* gui : {"libQt6", "libicu", "libglib"}) EXPECT_EQ(loaded.find(gui), std::string::npos) << gui;
   }
 }
 
-// A copy of korvash-cli without its sheet library runs every command but
-// those that fill a sheet, which say what is missing and exit with 1.
-TEST(CliLibraries, AMissingSheetLibraryIsToldAndExitsWith1) {
+// A copy of korvash-cli without its libraries runs every command but those
+// that need one, which say what is missing and exit with 1.
+TEST(CliLibraries, AMissingLibraryIsToldAndExitsWith1) {
   test::TempFolder folder;
   fs::create_directory(folder.file("program"));
   const fs::path program = folder.file("program") / "korvash-cli";
   fs::copy_file(fs::path(binDir()) / "korvash-cli", program);
   fs::copy_file(fs::path(binDir()) / "KORVASH.pdf", folder.file("program") / "KORVASH.pdf");
-  const std::string missing = "korvash-cli: cannot fill the selection sheet: the program's sheet library " +
-                              (folder.file("program") / "korvash-sheet.so").string() + " cannot be loaded (";
+  const auto missing = [&](const std::string& what, const std::string& kind, const std::string& file) {
+    return "korvash-cli: cannot " + what + ": the program's " + kind + " library " +
+           (folder.file("program") / file).string() + " cannot be loaded (";
+  };
+  const std::string noSheet = missing("fill the selection sheet", "sheet", "korvash-sheet.so");
 
   const Result quote = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C", program.string());
   EXPECT_EQ(quote.exitCode, 1);
-  EXPECT_NE(quote.err.find(missing), std::string::npos) << quote.err;
+  EXPECT_NE(quote.err.find(noSheet), std::string::npos) << quote.err;
   EXPECT_NE(quote.err.find("; install the program again\n"), std::string::npos) << quote.err;
   EXPECT_TRUE(fs::exists(folder.file("out/KORVASH.fdf"))) << "the quote itself is written";
   EXPECT_FALSE(fs::exists(folder.file("out") / kFilledSheetName));
 
   const Result sheet = runCli(folder, {"sheet", "out/KORVASH.fdf"}, "C", program.string());
   EXPECT_EQ(sheet.exitCode, 1);
-  EXPECT_EQ(sheet.err.rfind(missing, 0), 0u) << sheet.err;
+  EXPECT_EQ(sheet.err.rfind(noSheet, 0), 0u) << sheet.err;
   EXPECT_FALSE(fs::exists(folder.file("out") / kFilledSheetName));
+
+  const Result list = runCli(folder, {"register", "list", "--register", "register.sqlite3"}, "C", program.string());
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_EQ(list.err.rfind(missing("open the quote register", "register", "korvash-register.so"), 0), 0u) << list.err;
+  EXPECT_FALSE(fs::exists(folder.file("register.sqlite3")));
 
   test::writeFile(folder.file("cases.csv"), test::readFile(fixture("cli_cases.csv")));
   const Result batch = runCli(folder, {"batch", "cases.csv", "results.csv"}, "C", program.string());
