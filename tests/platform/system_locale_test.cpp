@@ -19,6 +19,11 @@
 
 #include "platform/system_locale.h"
 
+// glibc keeps the list of folders LOCPATH names (made by __argz_add_sep) for
+// every locale newlocale loads or fails to load, unreferenced, where the leak
+// checker of the sanitizer build reports it; only this test sets LOCPATH.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace korvash {
 namespace {
 
