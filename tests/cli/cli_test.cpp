@@ -331,6 +331,43 @@ TEST(CliBatch, NinthCellRunsTheCasesReadSoFarAndExitsWith1) {
             "korvash-cli: cannot read in.csv: line 2 has more than 8 cells\n");
 }
 
+// A batch's messages are buffered: far more of them than the buffer holds
+// still come out whole and in order, before the complaint of a run that ends
+// on an error, also when standard output and standard error are one file.
+TEST(CliBatch, ManyMessagesComeOutInOrderBeforeTheComplaint) {
+  test::TempFolder folder;
+  std::string cases = "Motor HP,Motor RPM,DBSE,Blades,Fan RPM,SF,\r\n";
+  constexpr int kCases = 3000;  // about 220 KB of messages
+  for (int i = 0; i < kCases; ++i) cases += i % 3 == 2 ? "100,1780,250,8,178,2,\r\n" : "450,1780,80,8,178,2,\r\n";
+  cases += "100,1780,80,8,178,2,a,b,c,\r\n";
+  test::writeFile(folder.file("in.csv"), cases);
+
+  std::string expected = "KORVASH: There was an error in reading/writing the files.  Files will close\n";
+  for (int i = 0; i < kCases; ++i) {
+    expected += std::string(i % 3 == 2 ? "Tube" : "Power") +
+                " Limit: Contact Tervane Gear Company directly for this application.\n";
+  }
+  expected += "korvash-cli: cannot read in.csv: line " + std::to_string(kCases + 2) + " has more than 8 cells\n";
+  const Result r = runCli(folder, {"batch", "in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err == expected) << r.err.substr(0, 400);
+  EXPECT_TRUE(r.out.empty());
+
+  // Both streams into one file, as a terminal or `2>&1` shows them.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int both = ::open(folder.file("both.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (both < 0 || dup2(both, 1) < 0 || dup2(both, 2) < 0 || chdir(folder.str().c_str()) != 0) _exit(126);
+    const std::string program = binDir() + "/korvash-cli";
+    execl(program.c_str(), program.c_str(), "batch", "in.csv", "out.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_TRUE(test::readFile(folder.file("both.txt")) == expected);
+}
+
 TEST(CliBatch, OutputThatCannotBeCreatedExitsWith1) {
   test::TempFolder folder;
   fs::create_directory(folder.file("out.csv"));
