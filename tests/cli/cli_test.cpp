@@ -420,8 +420,9 @@ void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 
 class CliAndDesktop : public ::testing::TestWithParam<LocaleCase> {};
 
-// Both front ends run under the environment's locale: the command-line
-// program sets it, the desktop program gets it from Qt (here set by hand).
+// Both front ends run under the environment's locale and read its markers
+// the same way (platform/system_locale.h); here the desktop program's
+// markers are set by hand.
 TEST_P(CliAndDesktop, WriteTheSameQuoteApartFromTheDates) {
   test::TempFolder folder;
   const fs::path job = jobFile(folder, {{4, "77ZPLQW"}, {7, " 0"}, {15, "mm"}, {17, GetParam().bore},
