@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs `korvash-cli batch` on generated cases and prints its wall time and peak
-# memory. The cases stream from input to output, so the memory must not grow
-# with their number.
+# Runs `korvash-cli batch` on generated cases and prints its CPU time, wall
+# time and peak memory. The cases stream from input to output, so the memory
+# must not grow with their number.
 #
 #   bench/batch_bench.sh [BIN_DIR] [CASES]     (defaults: build/bin, 100000)
 set -euo pipefail
@@ -45,7 +45,11 @@ awk -v n="$cases" 'BEGIN {
 written=$(wc -l < "$work/output.csv")
 wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/stderr.txt")
 rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/stderr.txt")
+user=$(sed -n 's/.*User time (seconds): //p' "$work/stderr.txt")
+system=$(sed -n 's/.*System time (seconds): //p' "$work/stderr.txt")
+cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
 messages=$(grep -vc '^	' "$work/stderr.txt" || true)
 echo "cases:          $cases (lines written: $written, messages: $messages)"
+echo "CPU time:       $cpu s (user $user s, system $system s; goal under 0.12 s)"
 echo "wall time:      $wall (goal under 0.5 s)"
 echo "peak memory:    $rss KiB (goal under 30 MB)"

@@ -25,19 +25,18 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
 // [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]. Writes no quote.
 int RunAnalysisCommand(const std::vector<std::string>& args);
 
-// Fills the form the form data file names (by the bare name of its /F, from
+// In korvash-sheet.so (cli/modules.h): fills the form the form data file names (by the bare name of its /F, from
 // the data file's folder, else the program's own form) and writes the filled
 // sheet to outputPath, by default "KORVASH Selection Sheet.pdf" beside the
 // data file (outputPath empty).
 int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath);
 
-// The quote register: `quote`'s options --no-register and --register FILE
-// taken out of args (false when --register lacks its file); the recording
-// step after a quote's form data file is written (a register that cannot be
-// written is told once and never changes the quote's exit code); and
-// `register list|show|sheet|session|export|delete|backup`.
+// `quote`'s options for the quote register, --no-register and --register
+// FILE, taken out of args for the quote of this run (false when --register
+// lacks its file).
 bool TakeQuoteRegisterOptions(std::vector<std::string>& args);
-void RecordQuoteInRegister(const Session& session, const SelectionState& state, const std::string& fdfBytes);
+// In korvash-register.so (cli/modules.h): `register
+// list|show|sheet|session|export|delete|backup`.
 int RunRegisterCommand(const std::vector<std::string>& args);
 
 // "korvash-cli: <text>" on standard error, the text escaped (one line).

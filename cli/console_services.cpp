@@ -43,15 +43,29 @@ ProgramVersion ConsoleServices::programVersion() const {
 }
 
 int ConsoleServices::showMessage(const std::string& text, Buttons buttons, Icon, const std::string& title) {
-  const std::string shownTitle = title.empty() ? std::string(kProgramTitle) : EscapeText(title, std::string::npos);
-  const std::string line = shownTitle + ": " + oneLine(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), messages_);
+  const ToldLine* found = nullptr;
+  for (const ToldLine& t : told_) {
+    if (!t.line.empty() && t.text == text && t.title == title) {
+      found = &t;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    ToldLine& slot = told_[nextTold_];
+    nextTold_ = (nextTold_ + 1) % told_.size();
+    const std::string shownTitle = title.empty() ? std::string(kProgramTitle) : EscapeText(title, std::string::npos);
+    slot = {title, text, shownTitle + ": " + oneLine(text) + "\n"};
+    found = &slot;
+  }
+  std::fwrite(found->line.data(), 1, found->line.size(), messages_);
   return buttons == Buttons::Ok ? kAnswerOk : kAnswerNo;
 }
 
 std::optional<int> ConsoleServices::showManualSelection(const Session&) { return std::nullopt; }
 
 void ConsoleServices::showWeights(const WeightTableData& table) {
+  // The messages before the figures, also where both streams are one.
+  if (figures_ != messages_) std::fflush(messages_);
   const std::string text = WeightsText(table, markers_);
   std::fwrite(text.data(), 1, text.size(), figures_);
   std::fflush(figures_);

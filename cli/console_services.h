@@ -5,6 +5,7 @@
 // figures, and no document is opened. Nothing is recorded, so a run of any
 // length keeps its memory flat.
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,16 @@ class ConsoleServices : public Services {
   LocaleMarkers markers_;
   std::string today_;
   int documentsOffered_ = 0;
+  // The lines of the last few messages told: a batch tells the same limit
+  // message thousands of times, and escaping it each time was a tenth of
+  // the run. Round robin; a fixed size, so the memory stays flat.
+  struct ToldLine {
+    std::string title;
+    std::string text;
+    std::string line;
+  };
+  std::array<ToldLine, 4> told_;
+  size_t nextTold_ = 0;
 };
 
 }  // namespace korvash

@@ -2,10 +2,12 @@
 
 #include <clocale>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/modules.h"
 #include "core/front/program_arguments.h"
 
 namespace {
@@ -25,13 +27,26 @@ constexpr const char* kUsage =
     "       by default \"KORVASH Selection Sheet.pdf\" beside FILE.fdf\n"
     "register  the quotes kept in the quote register (korvash-cli register for its commands)\n";
 
+// A batch run tells one line per case that meets a limit: unbuffered, each
+// line was a write of its own, most of the run's time. Its messages are
+// buffered instead, in order with everything else written to standard error
+// (the complaints share the buffer); the buffer goes out when full, before
+// the run's figures go to standard output, and when the program ends, also
+// by an uncaught exception.
+void bufferMessages() {
+  static char buffer[1 << 16];
+  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+  std::set_terminate([] {
+    std::fflush(stderr);
+    __gnu_cxx::__verbose_terminate_handler();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The environment's locale, as the desktop program gets it from Qt: both
-  // front ends then run under the same conditions.
-  std::setlocale(LC_ALL, "");
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "batch") bufferMessages();
   if (argc == 2 && (command == "-h" || command == "--help")) {
     std::fputs(kUsage, stdout);
     return korvash::cli::kExitOk;
@@ -40,6 +55,10 @@ int main(int argc, char** argv) {
     std::puts(korvash::VersionLine("korvash-cli").c_str());
     return korvash::cli::kExitOk;
   }
+  // The environment's locale, as the desktop program gets it from Qt: both
+  // front ends then run under the same conditions (the C library's messages
+  // and character classes; the numbers in files never follow it).
+  std::setlocale(LC_ALL, "");
   // "sheet --help" asks for help, not for a data file of that name.
   if (argc == 3 && (command == "sheet" || command == "analysis" || command == "batch" || command == "quote") &&
       (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
@@ -57,10 +76,16 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (argc >= 2 && command == "register") return korvash::cli::RunRegisterCommand({argv + 2, argv + argc});
+  if (argc >= 2 && command == "register") {
+    const korvash::cli::RegisterModule* registers = korvash::cli::LoadRegisterModule();
+    if (registers == nullptr) return korvash::cli::kExitFileFailure;
+    return registers->runRegisterCommand({argv + 2, argv + argc});
+  }
   if (argc >= 3 && command == "analysis") return korvash::cli::RunAnalysisCommand({argv + 2, argv + argc});
   if ((argc == 3 || argc == 4) && command == "sheet") {
-    return korvash::cli::RunSheetCommand(argv[2], argc == 4 ? argv[3] : "");
+    const korvash::cli::SheetModule* sheets = korvash::cli::LoadSheetModule();
+    if (sheets == nullptr) return korvash::cli::kExitFileFailure;
+    return sheets->runSheetCommand(argv[2], argc == 4 ? argv[3] : "");
   }
   std::fputs(kUsage, stderr);
   return korvash::cli::kExitUsage;

@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_services.h"
+#include "cli/modules.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/quote.h"
@@ -16,59 +17,41 @@
 #include "core/files/session_file.h"
 #include "core/files/whole_file.h"
 #include "core/front/job_start.h"
-#include "sheet/analysis_page.h"
-#include "sheet/fdf_reader.h"
-#include "sheet/sheet_filler.h"
+#include "sheet/sheet_filler.h"  // the sheet's file name
 
 namespace korvash::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The form beside the data file, as the data file names it, and the sheet
-// filled from both, so the quote can be read without a viewer that imports
-// form data. The form comes from where the build or the installation keeps it.
-// The sheet is filled from the bytes of the quote this run wrote, held in
-// memory: another run quoting into the same folder at the same time may have
-// replaced KORVASH.fdf since, and every page of the sheet must come from this
-// job. The sheet of the program's own run gets the speed analysis as its
-// third page, added in the same pass.
-bool writeSheet(const fs::path& folder, const std::string& quoteBytes, const SpeedAnalysis& analysis,
-                const LocaleMarkers& markers) {
-  std::string problem;
-  const std::string formSource = FormSourceFolder(GatherPlaceFacts(ExecutableFolder()));
-  if (!RefreshFormCopy(formSource, folder.string(), problem)) {
-    Complain(problem);
-    return false;
-  }
-  const fs::path sheet = folder / kFilledSheetName;
-  FdfDocument quote;
-  if (!ReadFdfBytes(quoteBytes, (folder / kQuoteFileName).string(), quote, problem)) {
-    Complain("cannot write " + ShowPath(sheet.string()) + ": " + problem);
-    return false;
-  }
-  std::vector<std::string> unknownFields;
-  const SheetPageAdder addAnalysis = [&](QPDF& pdf, std::string& error) {
-    if (AddAnalysisPage(pdf, analysis, markers, error)) return true;
-    error = "cannot add the speed analysis: " + error;
-    return false;
-  };
-  // The form as the installation keeps it: the copy just put beside the
-  // quote holds the same bytes.
-  const std::string form = (fs::path(formSource) / kFormFileName).string();
-  const FillStatus status =
-      FillSheetFromData(quote, form, sheet.string(), problem, &unknownFields, PathKind::ProgramName, form, addAnalysis);
-  // A value the form has no field for would be missing from the sheet.
-  for (const auto& name : unknownFields) Complain("the form has no field " + QuoteLine(name) + " for a value of the quote");
-  if (status != FillStatus::Filled) {
-    // A write failure names the sheet already.
-    Complain(status == FillStatus::WriteFailed ? problem : "cannot write " + ShowPath(sheet.string()) + ": " + problem);
-    return false;
-  }
-  return true;
+// What `quote` was told about the register (one quote per run).
+struct QuoteRegisterOptions {
+  bool record = true;
+  std::string path;  // --register FILE; empty: the program's own register
+};
+QuoteRegisterOptions& quoteOptions() {
+  static QuoteRegisterOptions options;
+  return options;
 }
 
 }  // namespace
+
+bool TakeQuoteRegisterOptions(std::vector<std::string>& args) {
+  QuoteRegisterOptions& options = quoteOptions();
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--no-register") {
+      options.record = false;
+    } else if (args[i] == "--register") {
+      if (i + 1 >= args.size()) return false;
+      options.path = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  args = rest;
+  return true;
+}
 
 int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder) {
   // The files the quote writes must not be the job it reads, nor the form
@@ -107,8 +90,19 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   // The records the writer wrote from give the same bytes again (the date
   // included: the console services read it once).
   const std::string quoteBytes = FDFText(session, state, services);
-  RecordQuoteInRegister(session, state, quoteBytes);
-  if (!writeSheet(outputFolder, quoteBytes, AnalyseSpeeds(session, state, {}), services.localeMarkers()))
+  // The register never stops a quote: a register library that cannot be
+  // loaded is told, as a register that cannot be written is, and the quote
+  // goes on. --no-register loads nothing of the register.
+  if (quoteOptions().record) {
+    if (const RegisterModule* registers = LoadRegisterModule()) {
+      registers->recordQuote(quoteOptions().path, session, state, quoteBytes);
+    }
+  }
+  // The sheet: the form copied beside the quote and filled from it, with the
+  // speed analysis as its third page (cli/modules.h).
+  const SheetModule* sheets = LoadSheetModule();
+  if (sheets == nullptr ||
+      !sheets->writeQuoteSheet(outputFolder, quoteBytes, AnalyseSpeeds(session, state, {}), services.localeMarkers()))
     return kExitFileFailure;
   services.showMessage(kPrintHint, Buttons::Ok, Icon::None);
   return kExitOk;

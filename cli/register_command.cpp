@@ -1,5 +1,6 @@
-// korvash-cli's side of the quote register: the options `quote` takes for it,
-// the recording step after a quote, and `korvash-cli register ...`.
+// korvash-register.so (cli/modules.h): korvash-cli's side of the quote
+// register, the recording step after a quote and `korvash-cli register ...`.
+// Only korvash_register_module is exported.
 
 #include <charconv>
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "cli/commands.h"
 #include "cli/console_services.h"
+#include "cli/modules.h"
+#include "korvash_version.h"
 #include "core/analysis/plain_number.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/files/fdf_writer.h"
@@ -21,25 +24,14 @@
 #include "core/job/field_limits.h"
 #include "register/quote_recording.h"
 #include "register/register_csv.h"
-#include "register/register_sheet.h"
 #include "register/sqlite_register.h"
-#include "sheet/sheet_filler.h"
+#include "sheet/sheet_filler.h"  // the sheet's file name
 
 namespace korvash::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-// What `quote` was told about the register (one quote per run).
-struct QuoteRegisterOptions {
-  bool record = true;
-  std::string path;  // --register FILE; empty: the program's own register
-};
-QuoteRegisterOptions& quoteOptions() {
-  static QuoteRegisterOptions options;
-  return options;
-}
 
 // The register of this program: in its data folder, as the desktop program
 // keeps it (beside the program in a build tree or a portable copy).
@@ -156,32 +148,18 @@ bool parse(const std::vector<std::string>& args, bool listOptions, bool jsonOpti
 
 }  // namespace
 
-bool TakeQuoteRegisterOptions(std::vector<std::string>& args) {
-  QuoteRegisterOptions& options = quoteOptions();
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--no-register") {
-      options.record = false;
-    } else if (args[i] == "--register") {
-      if (i + 1 >= args.size()) return false;
-      options.path = args[++i];
-    } else {
-      rest.push_back(args[i]);
-    }
-  }
-  args = rest;
-  return true;
-}
+namespace {
 
-void RecordQuoteInRegister(const Session& session, const SelectionState& state, const std::string& fdfBytes) {
-  const QuoteRegisterOptions& options = quoteOptions();
-  if (!options.record) return;
-  const std::optional<RegisterPlace> place = placeOf(options.path);
+void recordQuote(const std::string& registerPath, const Session& session, const SelectionState& state,
+                 const std::string& fdfBytes) {
+  const std::optional<RegisterPlace> place = placeOf(registerPath);
   if (!place) return;
   const RecordingOutcome outcome = RecordIssuedQuote(*place, session, state, fdfBytes, AnalyseSpeeds(session, state, {}));
   // One message for the run, whatever happened; the quote goes on.
   if (!outcome.message.empty()) Complain(outcome.message);
 }
+
+}  // namespace
 
 int RunRegisterCommand(const std::vector<std::string>& args) {
   if (args.empty()) return usage("register needs a command");
@@ -318,9 +296,11 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
   ConsoleServices services(".", stderr, stdout);
   const bool chosen = p.positional.size() > 1;
   const std::string out = chosen ? p.positional[1] : std::string(kFilledSheetName);
+  const SheetModule* sheets = LoadSheetModule();
+  if (sheets == nullptr) return kExitFileFailure;
   std::string error;
-  if (!FillStoredSheet(quote, formPath(), out, chosen ? PathKind::UserChosen : PathKind::ProgramName,
-                       services.localeMarkers(), error)) {
+  if (!sheets->fillStoredSheet(quote, formPath(), out, chosen ? PathKind::UserChosen : PathKind::ProgramName,
+                               services.localeMarkers(), error)) {
     Complain("cannot write " + out + ": " + error);
     return kExitFileFailure;
   }
@@ -328,3 +308,13 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
 }
 
 }  // namespace korvash::cli
+
+namespace korvash::cli {
+namespace {
+constexpr RegisterModule kModule{kModuleInterface, build::kVersionText, recordQuote, RunRegisterCommand};
+}  // namespace
+}  // namespace korvash::cli
+
+extern "C" __attribute__((visibility("default"))) const korvash::cli::RegisterModule* korvash_register_module() {
+  return &korvash::cli::kModule;
+}

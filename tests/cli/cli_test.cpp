@@ -171,15 +171,19 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   return files;
 }
 
-// korvash-cli installed under a prefix (the program in <prefix>/bin, the form
-// in <prefix>/share/korvash) quotes with the installed form and writes
-// nothing under the prefix.
+// korvash-cli installed under a prefix (the program in <prefix>/bin, its
+// libraries in <prefix>/lib/korvash, the form in <prefix>/share/korvash)
+// quotes with the installed form and writes nothing under the prefix.
 TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputFolder) {
   test::TempFolder folder;
   const fs::path prefix = folder.file("prefix");
   fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib" / "korvash");
   fs::create_directories(prefix / "share" / "korvash");
   fs::copy_file(fs::path(binDir()) / "korvash-cli", prefix / "bin" / "korvash-cli");
+  for (const char* library : {"korvash-sheet.so", "korvash-register.so"}) {
+    fs::copy_file(fs::path(binDir()) / library, prefix / "lib" / "korvash" / library);
+  }
   const Result missing = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C",
                                 (prefix / "bin" / "korvash-cli").string());
   EXPECT_EQ(missing.exitCode, 1);
@@ -196,6 +200,98 @@ TEST(CliQuote, InstalledUnderAPrefixTakesTheFormFromShareAndWritesOnlyTheOutputF
   EXPECT_EQ(test::readFile(folder.file("out/KORVASH.pdf")), test::readFile(fs::path(binDir()) / "KORVASH.pdf"));
   EXPECT_EQ(formValues(folder.file("out/KORVASH Selection Sheet.pdf")).at("PartNum"), "TQ67 275L");
   EXPECT_EQ(tree(prefix), installed);
+}
+
+// The libraries a run loads, as the dynamic loader reports them (glibc's
+// LD_DEBUG, written to files in the folder).
+std::string loadedLibraries(const test::TempFolder& folder, const std::vector<std::string>& args,
+                            const std::string& program = {}) {
+  const fs::path log = folder.file("loader");
+  fs::create_directories(log);
+  setenv("LD_DEBUG", "files", 1);
+  setenv("LD_DEBUG_OUTPUT", (log / "ld").c_str(), 1);
+  runCli(folder, args, "C", program);
+  unsetenv("LD_DEBUG");
+  unsetenv("LD_DEBUG_OUTPUT");
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(log)) text += test::readFile(entry.path());
+  fs::remove_all(log);
+  return text;
+}
+
+// Only the commands that fill a sheet load the sheet library and the PDF
+// library behind it, only those of the quote register the register library
+// and SQLite; no command loads a GUI library.
+TEST(CliLibraries, EachCommandLoadsOnlyTheLibrariesItUses) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("cases.csv"), test::readFile(fixture("cli_cases.csv")));
+  const Result quoted = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"});
+  ASSERT_EQ(quoted.exitCode, 0) << quoted.err;
+  struct Run {
+    std::vector<std::string> args;
+    bool sheet;
+    bool reg;
+  };
+  const std::string registerFile = folder.file("register.sqlite3").string();
+  // (quote runs here with --no-register, which needs no register.)
+  const std::vector<Run> runs = {
+      {{"--version"}, false, false},
+      {{"batch", "cases.csv", "results.csv"}, false, false},
+      {{"analysis", fixture("cli_job.dsd").string()}, false, false},
+      {{"quote", fixture("cli_job.dsd").string(), "again"}, true, false},
+      {{"sheet", "out/KORVASH.fdf", "sheet.pdf"}, true, false},
+      {{"register", "list", "--register", registerFile}, false, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.args[0] + (run.args.size() > 1 ? " " + run.args[1] : ""));
+    const std::string loaded = loadedLibraries(folder, run.args);
+    ASSERT_NE(loaded.find("file=libc.so.6"), std::string::npos) << "no loader report:\n" << loaded;
+    const auto has = [&](const std::string& name) { return loaded.find("file=" + name) != std::string::npos; };
+    EXPECT_EQ(has((fs::path(binDir()) / "korvash-sheet.so").string()), run.sheet);
+    // The PDF library, with the TLS library it brings.
+    EXPECT_EQ(has("libqpdf.so"), run.sheet);
+    EXPECT_EQ(has("libgnutls.so"), run.sheet);
+    EXPECT_EQ(has((fs::path(binDir()) / "korvash-register.so").string()), run.reg);
+    EXPECT_EQ(has("libsqlite3.so"), run.reg);
+    for (const char* gui : {"libQt6", "libicu", "libglib"}) EXPECT_EQ(loaded.find(gui), std::string::npos) << gui;
+  }
+}
+
+// A copy of korvash-cli without its libraries runs every command but those
+// that need one, which say what is missing and exit with 1.
+TEST(CliLibraries, AMissingLibraryIsToldAndExitsWith1) {
+  test::TempFolder folder;
+  fs::create_directory(folder.file("program"));
+  const fs::path program = folder.file("program") / "korvash-cli";
+  fs::copy_file(fs::path(binDir()) / "korvash-cli", program);
+  fs::copy_file(fs::path(binDir()) / "KORVASH.pdf", folder.file("program") / "KORVASH.pdf");
+  const auto missing = [&](const std::string& what, const std::string& kind, const std::string& file) {
+    return "korvash-cli: cannot " + what + ": the program's " + kind + " library " +
+           (folder.file("program") / file).string() + " cannot be loaded (";
+  };
+  const std::string noSheet = missing("fill the selection sheet", "sheet", "korvash-sheet.so");
+
+  const Result quote = runCli(folder, {"quote", fixture("cli_job.dsd").string(), "out"}, "C", program.string());
+  EXPECT_EQ(quote.exitCode, 1);
+  EXPECT_NE(quote.err.find(noSheet), std::string::npos) << quote.err;
+  EXPECT_NE(quote.err.find("; install the program again\n"), std::string::npos) << quote.err;
+  EXPECT_TRUE(fs::exists(folder.file("out/KORVASH.fdf"))) << "the quote itself is written";
+  EXPECT_FALSE(fs::exists(folder.file("out") / kFilledSheetName));
+
+  const Result sheet = runCli(folder, {"sheet", "out/KORVASH.fdf"}, "C", program.string());
+  EXPECT_EQ(sheet.exitCode, 1);
+  EXPECT_EQ(sheet.err.rfind(noSheet, 0), 0u) << sheet.err;
+  EXPECT_FALSE(fs::exists(folder.file("out") / kFilledSheetName));
+
+  const Result list = runCli(folder, {"register", "list", "--register", "register.sqlite3"}, "C", program.string());
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_EQ(list.err.rfind(missing("open the quote register", "register", "korvash-register.so"), 0), 0u) << list.err;
+  EXPECT_FALSE(fs::exists(folder.file("register.sqlite3")));
+
+  test::writeFile(folder.file("cases.csv"), test::readFile(fixture("cli_cases.csv")));
+  const Result batch = runCli(folder, {"batch", "cases.csv", "results.csv"}, "C", program.string());
+  EXPECT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(runCli(folder, {"--version"}, "C", program.string()).exitCode, 0);
 }
 
 TEST(CliBatch, WritesOneLinePerCaseAndMessagesToStandardError) {
@@ -233,6 +329,43 @@ TEST(CliBatch, NinthCellRunsTheCasesReadSoFarAndExitsWith1) {
   EXPECT_EQ(r.err,
             "KORVASH: There was an error in reading/writing the files.  Files will close\n"
             "korvash-cli: cannot read in.csv: line 2 has more than 8 cells\n");
+}
+
+// A batch's messages are buffered: far more of them than the buffer holds
+// still come out whole and in order, before the complaint of a run that ends
+// on an error, also when standard output and standard error are one file.
+TEST(CliBatch, ManyMessagesComeOutInOrderBeforeTheComplaint) {
+  test::TempFolder folder;
+  std::string cases = "Motor HP,Motor RPM,DBSE,Blades,Fan RPM,SF,\r\n";
+  constexpr int kCases = 3000;  // about 220 KB of messages
+  for (int i = 0; i < kCases; ++i) cases += i % 3 == 2 ? "100,1780,250,8,178,2,\r\n" : "450,1780,80,8,178,2,\r\n";
+  cases += "100,1780,80,8,178,2,a,b,c,\r\n";
+  test::writeFile(folder.file("in.csv"), cases);
+
+  std::string expected = "KORVASH: There was an error in reading/writing the files.  Files will close\n";
+  for (int i = 0; i < kCases; ++i) {
+    expected += std::string(i % 3 == 2 ? "Tube" : "Power") +
+                " Limit: Contact Tervane Gear Company directly for this application.\n";
+  }
+  expected += "korvash-cli: cannot read in.csv: line " + std::to_string(kCases + 2) + " has more than 8 cells\n";
+  const Result r = runCli(folder, {"batch", "in.csv", "out.csv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err == expected) << r.err.substr(0, 400);
+  EXPECT_TRUE(r.out.empty());
+
+  // Both streams into one file, as a terminal or `2>&1` shows them.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int both = ::open(folder.file("both.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (both < 0 || dup2(both, 1) < 0 || dup2(both, 2) < 0 || chdir(folder.str().c_str()) != 0) _exit(126);
+    const std::string program = binDir() + "/korvash-cli";
+    execl(program.c_str(), program.c_str(), "batch", "in.csv", "out.csv", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_TRUE(test::readFile(folder.file("both.txt")) == expected);
 }
 
 TEST(CliBatch, OutputThatCannotBeCreatedExitsWith1) {
@@ -287,8 +420,9 @@ void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 
 class CliAndDesktop : public ::testing::TestWithParam<LocaleCase> {};
 
-// Both front ends run under the environment's locale: the command-line
-// program sets it, the desktop program gets it from Qt (here set by hand).
+// Both front ends run under the environment's locale and read its markers
+// the same way (platform/system_locale.h); here the desktop program's
+// markers are set by hand.
 TEST_P(CliAndDesktop, WriteTheSameQuoteApartFromTheDates) {
   test::TempFolder folder;
   const fs::path job = jobFile(folder, {{4, "77ZPLQW"}, {7, " 0"}, {15, "mm"}, {17, GetParam().bore},

@@ -303,6 +303,7 @@ TEST_F(RegisterCli, PortableCopyKeepsItsRegisterAndObeysTheSetting) {
   const fs::path copy = folder.file("portable");
   fs::create_directory(copy);
   fs::copy_file(fs::path(binDir()) / "korvash-cli", copy / "korvash-cli");
+  for (const char* library : {"korvash-sheet.so", "korvash-register.so"}) fs::copy_file(fs::path(binDir()) / library, copy / library);
   fs::copy_file(fs::path(binDir()) / "KORVASH.pdf", copy / "KORVASH.pdf");
   const std::string program = (copy / "korvash-cli").string();
   const fs::path own = copy / kRegisterFileName;
