@@ -1,8 +1,5 @@
 #include "sheet/value_font.h"
 
-#include <hb-ot.h>
-#include <hb-subset.h>
-
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -17,35 +14,36 @@
 #include "core/files/whole_file.h"
 #include "core/text/windows1252.h"
 #include "sheet/flate_stream.h"
+#include "sheet/harfbuzz_subsetter.h"
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
 
 namespace korvash {
 namespace {
 
-template <typename T, void (*Destroy)(T*)>
+template <typename T, auto HarfBuzz::*Destroy>
 struct HbDeleter {
-  void operator()(T* p) const { Destroy(p); }
+  void operator()(T* p) const { (Hb().*Destroy)(p); }
 };
-using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
-using Face = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
-using Font = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, hb_font_destroy>>;
-using SubsetInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
+using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, &HarfBuzz::blob_destroy>>;
+using Face = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, &HarfBuzz::face_destroy>>;
+using Font = std::unique_ptr<hb_font_t, HbDeleter<hb_font_t, &HarfBuzz::font_destroy>>;
+using SubsetInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, &HarfBuzz::subset_input_destroy>>;
 
 // A TrueType font read from bytes the caller keeps while it lives.
 class TrueType {
  public:
   explicit TrueType(const std::string& bytes)
-      : face_(hb_face_create(
-            Blob(hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+      : face_(Hb().face_create(
+            Blob(Hb().blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
                                 nullptr))
                 .get(),
             0)),
-        font_(hb_font_create(face_.get())) {
-    if (bytes.size() > UINT32_MAX || hb_face_get_glyph_count(face_.get()) == 0 || hb_face_get_upem(face_.get()) == 0)
+        font_(Hb().font_create(face_.get())) {
+    if (bytes.size() > UINT32_MAX || Hb().face_get_glyph_count(face_.get()) == 0 || Hb().face_get_upem(face_.get()) == 0)
       throw std::runtime_error("not a usable TrueType font");
-    Blob glyf(hb_face_reference_table(face_.get(), HB_TAG('g', 'l', 'y', 'f')));
-    if (hb_blob_get_length(glyf.get()) == 0) throw std::runtime_error("not a TrueType font with outlines");
+    Blob glyf(Hb().face_reference_table(face_.get(), HB_TAG('g', 'l', 'y', 'f')));
+    if (Hb().blob_get_length(glyf.get()) == 0) throw std::runtime_error("not a TrueType font with outlines");
   }
 
   hb_face_t* face() const { return face_.get(); }
@@ -53,27 +51,27 @@ class TrueType {
   // The glyph of a character; 0 when the font has none.
   unsigned glyphFor(char32_t c) const {
     hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(font_.get(), c, &glyph) ? glyph : 0;
+    return Hb().font_get_nominal_glyph(font_.get(), c, &glyph) ? glyph : 0;
   }
 
   // Font units as thousandths of the font size, as /W and the descriptor give
   // them. The font is at its own units per em (HarfBuzz's default scale).
-  long thousandths(double units) const { return std::lround(units * 1000.0 / hb_face_get_upem(face_.get())); }
+  long thousandths(double units) const { return std::lround(units * 1000.0 / Hb().face_get_upem(face_.get())); }
 
-  long advance(unsigned glyph) const { return thousandths(hb_font_get_glyph_h_advance(font_.get(), glyph)); }
+  long advance(unsigned glyph) const { return thousandths(Hb().font_get_glyph_h_advance(font_.get(), glyph)); }
 
   long metric(hb_ot_metrics_tag_t tag, long fallback) const {
     hb_position_t value = 0;
-    return hb_ot_metrics_get_position(font_.get(), tag, &value) ? thousandths(value) : fallback;
+    return Hb().ot_metrics_get_position(font_.get(), tag, &value) ? thousandths(value) : fallback;
   }
 
   long capHeight() const {
     hb_position_t value = 0;
-    if (hb_ot_metrics_get_position(font_.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &value) && value > 0)
+    if (Hb().ot_metrics_get_position(font_.get(), HB_OT_METRICS_TAG_CAP_HEIGHT, &value) && value > 0)
       return thousandths(value);
     // Fonts whose OS/2 table predates the cap height: the top of the H.
     hb_glyph_extents_t extents{};
-    if (hb_font_get_glyph_extents(font_.get(), glyphFor(U'H'), &extents)) return thousandths(extents.y_bearing);
+    if (Hb().font_get_glyph_extents(font_.get(), glyphFor(U'H'), &extents)) return thousandths(extents.y_bearing);
     return 700;
   }
 
@@ -82,7 +80,7 @@ class TrueType {
   std::string postScriptName() const {
     char buffer[128];
     unsigned length = sizeof buffer;
-    hb_ot_name_get_utf8(face_.get(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, buffer);
+    Hb().ot_name_get_utf8(face_.get(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, buffer);
     std::string name;
     for (const char* p = buffer; *p && p < buffer + sizeof buffer; ++p) {
       const char c = *p;
@@ -94,9 +92,9 @@ class TrueType {
 
   // The font's bounding box from its head table, in thousandths.
   std::vector<long> boundingBox() const {
-    Blob head(hb_face_reference_table(face_.get(), HB_TAG('h', 'e', 'a', 'd')));
+    Blob head(Hb().face_reference_table(face_.get(), HB_TAG('h', 'e', 'a', 'd')));
     unsigned length = 0;
-    const auto* b = reinterpret_cast<const unsigned char*>(hb_blob_get_data(head.get(), &length));
+    const auto* b = reinterpret_cast<const unsigned char*>(Hb().blob_get_data(head.get(), &length));
     std::vector<long> box;
     for (unsigned offset : {36u, 38u, 40u, 42u})
       box.push_back(length >= 54 ? thousandths(static_cast<int16_t>((b[offset] << 8) | b[offset + 1])) : 0);
@@ -180,19 +178,19 @@ std::string SubsetTag(const std::set<unsigned>& glyphs) {
 // the layout tables, which PDF text never consults: the cmap table stays, so
 // that a viewer redrawing an edited field finds the characters.
 std::string SubsetProgram(const TrueType& font, const std::u32string& characters) {
-  SubsetInput input(hb_subset_input_create_or_fail());
+  SubsetInput input(Hb().subset_input_create_or_fail());
   if (!input) throw std::runtime_error("cannot subset the font: out of memory");
-  hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
-  for (const char32_t c : characters) hb_set_add(unicodes, c);
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-  hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  hb_set_t* unicodes = Hb().subset_input_unicode_set(input.get());
+  for (const char32_t c : characters) Hb().set_add(unicodes, c);
+  Hb().subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  hb_set_t* dropped = Hb().subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (const char* tag : {"GDEF", "GPOS", "GSUB", "BASE", "JSTF", "MATH", "kern", "morx", "feat"})
-    hb_set_add(dropped, hb_tag_from_string(tag, 4));
-  const Face subset(hb_subset_or_fail(font.face(), input.get()));
+    Hb().set_add(dropped, Hb().tag_from_string(tag, 4));
+  const Face subset(Hb().subset_or_fail(font.face(), input.get()));
   if (!subset) throw std::runtime_error("cannot subset the font");
-  const Blob blob(hb_face_reference_blob(subset.get()));
+  const Blob blob(Hb().face_reference_blob(subset.get()));
   unsigned length = 0;
-  const char* data = hb_blob_get_data(blob.get(), &length);
+  const char* data = Hb().blob_get_data(blob.get(), &length);
   if (length == 0) throw std::runtime_error("cannot subset the font");
   return std::string(data, length);
 }
