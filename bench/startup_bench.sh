@@ -20,7 +20,7 @@ for tool in xdotool pkg-config g++ Xvfb; do
   command -v "$tool" >/dev/null || { echo "startup_bench: $tool is missing" >&2; exit 1; }
 done
 
-cmake --build "$build" --target korvash >/dev/null
+cmake --build "$build" --target korvash korvash_form >/dev/null
 
 work="$(mktemp -d)"
 pid=""
@@ -34,8 +34,12 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   # A display of our own. The server picks a free number itself, so runs
-  # beside other virtual displays on the machine do not collide.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  # beside other virtual displays on the machine do not collide. An X server
+  # resets itself whenever its last client leaves, and refuses connections
+  # while it does; between two programs the only clients are the window
+  # polls, so without -noreset a program starting just then is turned away
+  # ("could not connect to display").
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 200); do
     [ -s "$work/display" ] && break
@@ -43,6 +47,13 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   [ -s "$work/display" ] || { echo "startup_bench: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
+  # The number is written once the server listens; wait all the same until
+  # a client is served, so that the first program never races the server.
+  for _ in $(seq 200); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "startup_bench: Xvfb accepts no connection" >&2; exit 1; }
 fi
 
 # The desktop program in a program folder of its own: a portable copy, the
