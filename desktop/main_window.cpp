@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
@@ -75,11 +76,55 @@ class JobWatch : public QObject {
   std::function<void()> changed_;
 };
 
+// Calls back once, after the watched window's first paint has been handed to
+// the screen: the paint event comes first, the callback once the event loop
+// has finished it.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* watched, std::function<void()> then) : QObject(watched), then_(std::move(then)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !queued_) {
+      queued_ = true;
+      QTimer::singleShot(0, this, then_);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> then_;
+  bool queued_ = false;
+};
+
 }  // namespace
 
 frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& services, QWidget* parent)
     : QMainWindow(parent), session_(session), state_(state), services_(services) {
   look::initResources();
+  // The welcome window shows the version; the job starts once it has gone.
+  // It only waits out its ticks, so this window's controls are made
+  // meanwhile, once it is on the screen: building them first would keep the
+  // welcome window, and so this window too, that much longer from the screen.
+  // Closed before its first paint, it leaves the building to be done here.
+  session_.VersionText = BuildVersionText(services_.programVersion());
+  {
+    WelcomeForm welcome(session_.VersionText);
+    new AfterFirstPaint(&welcome, [this] { build(); });
+    welcome.exec();
+  }
+  build();
+  StartFreshJob(session_, state_, services_);
+
+  layout()->activate();
+  look::centreOnScreen(this);
+}
+
+void frmFrontGUI::build() {
+  if (built_) return;
+  built_ = true;
   ui.setupUi(this);
   look::withoutMaximise(this);
   limitTextLengths(this);
@@ -151,16 +196,6 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
     });
   });
 
-  // The welcome window shows the version; the job starts once it has gone.
-  session_.VersionText = BuildVersionText(services_.programVersion());
-  {
-    WelcomeForm welcome(session_.VersionText);
-    welcome.exec();
-  }
-  StartFreshJob(session_, state_, services_);
-
-  layout()->activate();
-  look::centreOnScreen(this);
 }
 
 void frmFrontGUI::showEvent(QShowEvent* event) {
