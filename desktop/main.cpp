@@ -17,7 +17,6 @@
 #include "desktop/main_window.h"
 #include "desktop/qt_look.h"
 #include "desktop/qt_services.h"
-#include "sheet/analysis_page.h"
 
 namespace {
 
@@ -83,12 +82,7 @@ int main(int argc, char** argv) {
   // as a third page; should that fail, the two pages of the quote still open.
   // The sheet is filled from the quote as this run wrote it.
   services.setQuoteData([&] { return korvash::FDFText(session, state, services); });
-  services.setSheetPageAdder([&](QPDF& sheet, std::string&) {
-    std::string ignored;
-    korvash::AddAnalysisPage(sheet, korvash::AnalyseSpeeds(session, state, window.analysisSettings()),
-                             services.localeMarkers(), ignored);
-    return true;
-  });
+  services.setSheetAnalysis([&] { return korvash::AnalyseSpeeds(session, state, window.analysisSettings()); });
   // Once the window is up: what could not be prepared, then the file the
   // program was started with. Queued before the window is shown, so both come
   // before the first-start question that the window's load queues; an opened
