@@ -1,7 +1,6 @@
 // The desktop program. One job record and one selection state live as long as
 // the program; the main window works on them and closing it ends the program.
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 #include <cstddef>
 #include <cstdio>
@@ -62,7 +61,7 @@ int main(int argc, char** argv) {
   // every desktop.
   QApplication::setStyle(QStringLiteral("Fusion"));
   korvash::look::initResources();
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvash/icon.svg")));
+  QApplication::setWindowIcon(korvash::look::programIcon());
   // The desktop entry's name, so that the window is matched to its menu entry
   // and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("korvash"));

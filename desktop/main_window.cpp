@@ -126,6 +126,11 @@ void frmFrontGUI::build() {
   if (built_) return;
   built_ = true;
   ui.setupUi(this);
+  // The pictures are drawn here rather than by the design (see svgPicture).
+  ui.Image1->setPixmap(look::svgPicture(QStringLiteral(":/korvash/logo.svg")));
+  const QPixmap check = look::svgPicture(QStringLiteral(":/korvash/check.svg"));
+  ui.MotorDataCheck->setPixmap(check);
+  ui.DSDataCheck->setPixmap(check);
   look::withoutMaximise(this);
   limitTextLengths(this);
   look::setProgramIcon(this);

@@ -4,10 +4,15 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QWidget>
+#include <utility>
 
 // Outside any namespace: the macro declares the registration function.
 static void registerProgramResources() { Q_INIT_RESOURCE(korvash); }
@@ -83,9 +88,26 @@ void withoutMaximise(QWidget* window) {
   window->setWindowFlags(flags);
 }
 
-void setProgramIcon(QWidget* window) {
+const QIcon& programIcon() {
   initResources();
-  window->setWindowIcon(QIcon(QStringLiteral(":/korvash/icon.svg")));
+  // Made once and kept to the very end: the icon's drawing engine comes from
+  // a plugin, which must not outlive its own teardown.
+  static const QIcon* const icon = new QIcon(QStringLiteral(":/korvash/icon.svg"));
+  return *icon;
+}
+
+void setProgramIcon(QWidget* window) { window->setWindowIcon(programIcon()); }
+
+QPixmap svgPicture(const QString& resource) {
+  initResources();
+  QSvgRenderer svg(resource);
+  QImage picture(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    QPainter painter(&picture);
+    svg.render(&painter);
+  }
+  return QPixmap::fromImage(std::move(picture));
 }
 
 }  // namespace korvash::look

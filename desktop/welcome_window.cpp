@@ -1,12 +1,7 @@
 #include "desktop/welcome_window.h"
 
-#include <QImage>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
 #include <QTimer>
-#include <utility>
 
 #include "desktop/qt_look.h"
 #include "desktop/qt_text.h"
@@ -17,29 +12,15 @@ namespace {
 constexpr int kTickMilliseconds = 1000;
 constexpr int16_t kLastTick = 2;  // the window closes when the count passes this
 
-// The large picture, drawn from its SVG at the size the SVG gives, as the
-// image loader would draw it. Not through the loader: that keeps every
-// picture it loads in the pixmap cache for the rest of the program (1.3 MB for
-// this one, long after the window has closed) and copies the image once on
-// the way into the pixmap.
-QPixmap largePicture() {
-  QSvgRenderer svg(QStringLiteral(":/korvash/welcome.svg"));
-  QImage picture(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
-  picture.fill(Qt::transparent);
-  {
-    QPainter painter(&picture);
-    svg.render(&painter);
-  }
-  return QPixmap::fromImage(std::move(picture));
-}
-
 }  // namespace
 
 WelcomeForm::WelcomeForm(const std::string& versionText, QWidget* parent)
     : QDialog(parent), timer_(new QTimer(this)), versionText_(versionText) {
   look::initResources();
   ui.setupUi(this);
-  ui.Picture1->setPixmap(largePicture());
+  // The pictures are drawn here rather than by the design (see svgPicture).
+  ui.Picture1->setPixmap(look::svgPicture(QStringLiteral(":/korvash/welcome.svg")));
+  ui.Picture2->setPixmap(look::svgPicture(QStringLiteral(":/korvash/logo.svg")));
   look::withoutMaximise(this);
   setFixedSize(size());
   look::setProgramIcon(this);
