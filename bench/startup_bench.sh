@@ -20,7 +20,7 @@ for tool in xdotool pkg-config g++ Xvfb; do
   command -v "$tool" >/dev/null || { echo "startup_bench: $tool is missing" >&2; exit 1; }
 done
 
-cmake --build "$build" --target korvash korvash_form >/dev/null
+cmake --build "$build" --target korvash korvash-desktop-sheet korvash_form >/dev/null
 
 work="$(mktemp -d)"
 pid=""
@@ -57,10 +57,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # The desktop program in a program folder of its own: a portable copy, the
-# form beside it, so it keeps its files there. A scratch data folder all the
-# same, so that nothing reaches the user's own.
+# form and the sheet library beside it, so it keeps its files there. A
+# scratch data folder all the same, so that nothing reaches the user's own.
 mkdir "$work/program"
-cp "$build/bin/korvash" "$build/bin/KORVASH.pdf" "$work/program/"
+cp "$build/bin/korvash" "$build/bin/korvash-desktop-sheet.so" "$build/bin/KORVASH.pdf" "$work/program/"
 export XDG_DATA_HOME="$work/data"
 printf 'rejected\r\n' > "$work/program/Userdata.usr"
 
