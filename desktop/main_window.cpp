@@ -117,8 +117,6 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   }
   build();
   StartFreshJob(session_, state_, services_);
-
-  layout()->activate();
   look::centreOnScreen(this);
 }
 
@@ -201,6 +199,12 @@ void frmFrontGUI::build() {
     });
   });
 
+  // The style's polish, the layout and the window on the display are made
+  // now as well, so that showing the window, once the welcome window has
+  // gone, has little left to do but put it on the screen.
+  ensurePolished();
+  layout()->activate();
+  create();
 }
 
 void frmFrontGUI::showEvent(QShowEvent* event) {
