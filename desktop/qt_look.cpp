@@ -91,26 +91,21 @@ void withoutMaximise(QWidget* window) {
   window->setWindowFlags(flags);
 }
 
-const QIcon& programIcon() {
-  initResources();
-  // Made once and kept to the very end: the icon's drawing engine comes from
-  // a plugin, which must not outlive its own teardown.
-  static const QIcon* const icon = new QIcon(QStringLiteral(":/korvash/icon.svg"));
-  return *icon;
-}
-
-void setProgramIcon(QWidget* window) { window->setWindowIcon(programIcon()); }
-
 namespace {
 
-// A picture drawn as the image loader draws an SVG: at the size it gives, on
-// a transparent ground. Safe on any thread: it touches no font.
-QImage drawSvg(const QString& resource) {
+// A picture drawn as the image loader draws an SVG: at the size it gives (or
+// within the size asked, keeping its shape), on a transparent ground. Safe on
+// any thread: it touches no font.
+QImage drawSvg(const QString& resource, QSize within = {}) {
   QSvgRenderer svg(resource);
-  QImage picture(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+  QSize size = svg.defaultSize();
+  if (within.isValid()) size.scale(within, Qt::KeepAspectRatio);
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  svg.render(&painter);
+  {
+    QPainter painter(&picture);
+    svg.render(&painter);
+  }
   return picture;
 }
 
@@ -126,6 +121,25 @@ std::optional<PictureAhead>& pictureAhead() {
 }
 
 }  // namespace
+
+const QIcon& programIcon() {
+  initResources();
+  // The desktop is offered a window's icon at the sizes Qt offers for a
+  // scalable icon, 16, 32, 64 and 128 pixels. They are drawn here once, as
+  // Qt's SVG icon engine draws them, rather than by that engine, which its
+  // plugin has to be found and loaded for first. Made once and kept to the
+  // very end.
+  static const QIcon* const icon = [] {
+    auto* made = new QIcon;
+    for (const int side : {16, 32, 64, 128}) {
+      made->addPixmap(QPixmap::fromImage(drawSvg(QStringLiteral(":/korvash/icon.svg"), QSize(side, side))));
+    }
+    return made;
+  }();
+  return *icon;
+}
+
+void setProgramIcon(QWidget* window) { window->setWindowIcon(programIcon()); }
 
 void prepareAhead(const QString& picture) {
   initResources();
