@@ -57,11 +57,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The welcome window's large picture and the font database are the longest
-  // waits of its making: they are prepared on the second core while this
-  // thread makes the rest.
-  korvash::look::prepareAhead(QStringLiteral(":/korvash/welcome.svg"));
-
   // The designs colour their buttons and boxes; Fusion paints them as asked on
   // every desktop.
   QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,7 +1,6 @@
 #include "desktop/qt_look.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,8 +12,6 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QWidget>
-#include <future>
-#include <optional>
 #include <utility>
 
 // Outside any namespace: the macro declares the registration function.
@@ -94,8 +91,7 @@ void withoutMaximise(QWidget* window) {
 namespace {
 
 // A picture drawn as the image loader draws an SVG: at the size it gives (or
-// within the size asked, keeping its shape), on a transparent ground. Safe on
-// any thread: it touches no font.
+// within the size asked, keeping its shape), on a transparent ground.
 QImage drawSvg(const QString& resource, QSize within = {}) {
   QSvgRenderer svg(resource);
   QSize size = svg.defaultSize();
@@ -107,17 +103,6 @@ QImage drawSvg(const QString& resource, QSize within = {}) {
     svg.render(&painter);
   }
   return picture;
-}
-
-// The picture prepareAhead is drawing, until svgPicture takes it. Only the GUI
-// thread touches this; the future hands the picture across.
-struct PictureAhead {
-  QString resource;
-  std::future<QImage> picture;
-};
-std::optional<PictureAhead>& pictureAhead() {
-  static std::optional<PictureAhead> ahead;
-  return ahead;
 }
 
 }  // namespace
@@ -141,26 +126,8 @@ const QIcon& programIcon() {
 
 void setProgramIcon(QWidget* window) { window->setWindowIcon(programIcon()); }
 
-void prepareAhead(const QString& picture) {
-  initResources();
-  pictureAhead() = PictureAhead{picture, std::async(std::launch::async, [picture] {
-                                  QImage drawn = drawSvg(picture);
-                                  // The font database may be read from any thread; a caption
-                                  // wanting it sooner waits for this reading instead of
-                                  // starting its own.
-                                  (void)QFontDatabase::families();
-                                  return drawn;
-                                })};
-}
-
 QPixmap svgPicture(const QString& resource) {
   initResources();
-  std::optional<PictureAhead>& ahead = pictureAhead();
-  if (ahead && ahead->resource == resource) {
-    QImage picture = ahead->picture.get();
-    ahead.reset();
-    return QPixmap::fromImage(std::move(picture));
-  }
   return QPixmap::fromImage(drawSvg(resource));
 }
 

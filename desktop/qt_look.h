@@ -54,12 +54,4 @@ void setProgramIcon(QWidget* window);
 // into the pixmap.
 QPixmap svgPicture(const QString& resource);
 
-// Starts, on another thread, the two things the making of the first window
-// waits for longest: drawing its large picture (for the next svgPicture of
-// the same resource to take), then reading the font database (fontconfig's
-// configuration and font lists), which its first caption needs. The
-// program's start does them on the second core while it makes the rest of
-// the welcome window. Call once the application object exists.
-void prepareAhead(const QString& picture);
-
 }  // namespace korvash::look

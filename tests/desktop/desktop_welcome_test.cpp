@@ -1,13 +1,10 @@
 // The welcome window: its version label, the three one-second ticks, and the
 // large picture as the only control that closes it.
-#include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "desktop/qt_look.h"
 #include "desktop/welcome_window.h"
 #include "tests/desktop/desktop_support.h"
 
@@ -102,21 +99,6 @@ TEST(WelcomeWindow, FollowsTheDesign) {
   EXPECT_EQ(window.findChild<QWidget*>("Label2")->parentWidget()->objectName(), "Picture1");
   EXPECT_EQ(window.palette().color(QPalette::Window), QColor(0xFF, 0xFF, 0xFF));
   EXPECT_FALSE(window.windowIcon().isNull());
-}
-
-// The program's start draws the large picture on another thread: the window
-// gets the same pixels as when it draws the picture itself, and a picture of
-// another name is never handed the one drawn ahead.
-TEST(WelcomeWindow, TheLargePictureDrawnAheadIsTheOneDrawnInPlace) {
-  const QString large = QStringLiteral(":/korvash/welcome.svg");
-  const QImage inPlace = look::svgPicture(large).toImage();
-  ASSERT_EQ(inPlace.size(), QSize(817, 401));
-
-  look::prepareAhead(large);
-  EXPECT_EQ(look::svgPicture(QStringLiteral(":/korvash/logo.svg")).size(), QSize(57, 57));
-  EXPECT_EQ(look::svgPicture(large).toImage(), inPlace);
-  WelcomeForm window("3.0.6");
-  EXPECT_EQ(window.findChild<QLabel*>("Picture1")->pixmap().toImage(), inPlace) << "drawn afresh once taken";
 }
 
 }  // namespace
