@@ -20,7 +20,7 @@ for tool in xdotool pkg-config g++ Xvfb; do
   command -v "$tool" >/dev/null || { echo "startup_bench: $tool is missing" >&2; exit 1; }
 done
 
-cmake --build "$build" --target korvash >/dev/null
+cmake --build "$build" --target korvash korvash-desktop-sheet korvash_form >/dev/null
 
 work="$(mktemp -d)"
 pid=""
@@ -34,8 +34,12 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   # A display of our own. The server picks a free number itself, so runs
-  # beside other virtual displays on the machine do not collide.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+  # beside other virtual displays on the machine do not collide. An X server
+  # resets itself whenever its last client leaves, and refuses connections
+  # while it does; between two programs the only clients are the window
+  # polls, so without -noreset a program starting just then is turned away
+  # ("could not connect to display").
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 200); do
     [ -s "$work/display" ] && break
@@ -43,13 +47,20 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   [ -s "$work/display" ] || { echo "startup_bench: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
+  # The number is written once the server listens; wait all the same until
+  # a client is served, so that the first program never races the server.
+  for _ in $(seq 200); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "startup_bench: Xvfb accepts no connection" >&2; exit 1; }
 fi
 
 # The desktop program in a program folder of its own: a portable copy, the
-# form beside it, so it keeps its files there. A scratch data folder all the
-# same, so that nothing reaches the user's own.
+# form and the sheet library beside it, so it keeps its files there. A
+# scratch data folder all the same, so that nothing reaches the user's own.
 mkdir "$work/program"
-cp "$build/bin/korvash" "$build/bin/KORVASH.pdf" "$work/program/"
+cp "$build/bin/korvash" "$build/bin/korvash-desktop-sheet.so" "$build/bin/KORVASH.pdf" "$work/program/"
 export XDG_DATA_HOME="$work/data"
 printf 'rejected\r\n' > "$work/program/Userdata.usr"
 

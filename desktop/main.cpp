@@ -1,7 +1,6 @@
 // The desktop program. One job record and one selection state live as long as
 // the program; the main window works on them and closing it ends the program.
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 #include <cstddef>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include "desktop/main_window.h"
 #include "desktop/qt_look.h"
 #include "desktop/qt_services.h"
-#include "sheet/analysis_page.h"
 
 namespace {
 
@@ -63,7 +61,7 @@ int main(int argc, char** argv) {
   // every desktop.
   QApplication::setStyle(QStringLiteral("Fusion"));
   korvash::look::initResources();
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvash/icon.svg")));
+  QApplication::setWindowIcon(korvash::look::programIcon());
   // The desktop entry's name, so that the window is matched to its menu entry
   // and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("korvash"));
@@ -83,12 +81,7 @@ int main(int argc, char** argv) {
   // as a third page; should that fail, the two pages of the quote still open.
   // The sheet is filled from the quote as this run wrote it.
   services.setQuoteData([&] { return korvash::FDFText(session, state, services); });
-  services.setSheetPageAdder([&](QPDF& sheet, std::string&) {
-    std::string ignored;
-    korvash::AddAnalysisPage(sheet, korvash::AnalyseSpeeds(session, state, window.analysisSettings()),
-                             services.localeMarkers(), ignored);
-    return true;
-  });
+  services.setSheetAnalysis([&] { return korvash::AnalyseSpeeds(session, state, window.analysisSettings()); });
   // Once the window is up: what could not be prepared, then the file the
   // program was started with. Queued before the window is shown, so both come
   // before the first-start question that the window's load queues; an opened

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/selection_run.h"
@@ -75,12 +76,59 @@ class JobWatch : public QObject {
   std::function<void()> changed_;
 };
 
+// Calls back once, after the watched window's first paint has been handed to
+// the screen: the paint event comes first, the callback once the event loop
+// has finished it.
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* watched, std::function<void()> then) : QObject(watched), then_(std::move(then)) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !queued_) {
+      queued_ = true;
+      QTimer::singleShot(0, this, then_);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> then_;
+  bool queued_ = false;
+};
+
 }  // namespace
 
 frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& services, QWidget* parent)
     : QMainWindow(parent), session_(session), state_(state), services_(services) {
   look::initResources();
+  // The welcome window shows the version; the job starts once it has gone.
+  // It only waits out its ticks, so this window's controls are made
+  // meanwhile, once it is on the screen: building them first would keep the
+  // welcome window, and so this window too, that much longer from the screen.
+  // Closed before its first paint, it leaves the building to be done here.
+  session_.VersionText = BuildVersionText(services_.programVersion());
+  {
+    WelcomeForm welcome(session_.VersionText);
+    new AfterFirstPaint(&welcome, [this] { build(); });
+    welcome.exec();
+  }
+  build();
+  StartFreshJob(session_, state_, services_);
+  look::centreOnScreen(this);
+}
+
+void frmFrontGUI::build() {
+  if (built_) return;
+  built_ = true;
   ui.setupUi(this);
+  // The pictures are drawn here rather than by the design (see svgPicture).
+  ui.Image1->setPixmap(look::svgPicture(QStringLiteral(":/korvash/logo.svg")));
+  const QPixmap check = look::svgPicture(QStringLiteral(":/korvash/check.svg"));
+  ui.MotorDataCheck->setPixmap(check);
+  ui.DSDataCheck->setPixmap(check);
   look::withoutMaximise(this);
   limitTextLengths(this);
   look::setProgramIcon(this);
@@ -151,16 +199,12 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
     });
   });
 
-  // The welcome window shows the version; the job starts once it has gone.
-  session_.VersionText = BuildVersionText(services_.programVersion());
-  {
-    WelcomeForm welcome(session_.VersionText);
-    welcome.exec();
-  }
-  StartFreshJob(session_, state_, services_);
-
+  // The style's polish, the layout and the window on the display are made
+  // now as well, so that showing the window, once the welcome window has
+  // gone, has little left to do but put it on the screen.
+  ensurePolished();
   layout()->activate();
-  look::centreOnScreen(this);
+  create();
 }
 
 void frmFrontGUI::showEvent(QShowEvent* event) {

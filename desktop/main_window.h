@@ -41,6 +41,9 @@ class frmFrontGUI : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes the controls and connects them; once.
+  void build();
+
   // The session files, the user data file and the batch test harness enter
   // the window here.
   void saveSessionCommand();
@@ -80,6 +83,7 @@ class frmFrontGUI : public QMainWindow {
   Session& session_;
   SelectionState& state_;
   Services& services_;
+  bool built_ = false;
   bool loaded_ = false;
   AnalysisSettings analysisSettings_;
   class frmSpeedAnalysis* analysisWindow_ = nullptr;

@@ -4,10 +4,15 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QSvgRenderer>
 #include <QWidget>
+#include <utility>
 
 // Outside any namespace: the macro declares the registration function.
 static void registerProgramResources() { Q_INIT_RESOURCE(korvash); }
@@ -83,9 +88,47 @@ void withoutMaximise(QWidget* window) {
   window->setWindowFlags(flags);
 }
 
-void setProgramIcon(QWidget* window) {
+namespace {
+
+// A picture drawn as the image loader draws an SVG: at the size it gives (or
+// within the size asked, keeping its shape), on a transparent ground.
+QImage drawSvg(const QString& resource, QSize within = {}) {
+  QSvgRenderer svg(resource);
+  QSize size = svg.defaultSize();
+  if (within.isValid()) size.scale(within, Qt::KeepAspectRatio);
+  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    QPainter painter(&picture);
+    svg.render(&painter);
+  }
+  return picture;
+}
+
+}  // namespace
+
+const QIcon& programIcon() {
   initResources();
-  window->setWindowIcon(QIcon(QStringLiteral(":/korvash/icon.svg")));
+  // The desktop is offered a window's icon at the sizes Qt offers for a
+  // scalable icon, 16, 32, 64 and 128 pixels. They are drawn here once, as
+  // Qt's SVG icon engine draws them, rather than by that engine, which its
+  // plugin has to be found and loaded for first. Made once and kept to the
+  // very end.
+  static const QIcon* const icon = [] {
+    auto* made = new QIcon;
+    for (const int side : {16, 32, 64, 128}) {
+      made->addPixmap(QPixmap::fromImage(drawSvg(QStringLiteral(":/korvash/icon.svg"), QSize(side, side))));
+    }
+    return made;
+  }();
+  return *icon;
+}
+
+void setProgramIcon(QWidget* window) { window->setWindowIcon(programIcon()); }
+
+QPixmap svgPicture(const QString& resource) {
+  initResources();
+  return QPixmap::fromImage(drawSvg(resource));
 }
 
 }  // namespace korvash::look

@@ -4,7 +4,10 @@
 // centring on the screen and the program's pictures.
 
 #include <QColor>
+#include <QString>
 
+class QIcon;
+class QPixmap;
 class QWidget;
 
 namespace korvash::look {
@@ -37,7 +40,18 @@ void centreOnScreen(QWidget* window);
 // close (and minimise for a main window). Call before the window is shown.
 void withoutMaximise(QWidget* window);
 
-// The program's icon, for every window.
+// The program's icon, one for the program and every window: the desktop asks
+// each window for its icon at several sizes, and one icon draws each size
+// once.
+const QIcon& programIcon();
 void setProgramIcon(QWidget* window);
+
+// A picture of the program (":/korvash/logo.svg") drawn at the size its SVG
+// gives, as Qt's image loader draws it. Not through the loader: that finds
+// its SVG reader among every image plugin first, keeps each picture in the
+// pixmap cache for the rest of the program (1.3 MB for the welcome picture,
+// long after its window has closed) and copies each image once on the way
+// into the pixmap.
+QPixmap svgPicture(const QString& resource);
 
 }  // namespace korvash::look

@@ -6,15 +6,18 @@
 #include <QMessageBox>
 
 #include "core/files/whole_file.h"
-#include "desktop/desktop_open.h"
 #include "desktop/manual_selection_window.h"
 #include "desktop/qt_text.h"
+#include "desktop/sheet_library.h"
 #include "desktop/weights_window.h"
 #include "korvash_version.h"
 #include "platform/system_locale.h"
 
 namespace korvash {
 namespace {
+
+// The open-document code of a library that cannot be found.
+constexpr int kOpenLibraryMissing = 32;
 
 // Callers break lines with carriage return and line feed, or a lone carriage
 // return; the message box breaks on line feeds. Any other control byte, and
@@ -88,7 +91,15 @@ std::string QtServices::todayText() const { return SystemShortDate(); }
 LocaleMarkers QtServices::localeMarkers() const { return SystemLocaleMarkers(); }
 
 int QtServices::openDocument(const std::string& path) {
-  return OpenDocumentOnDesktop(path, addPages_, quoteData_ ? quoteData_() : std::string());
+  std::string problem;
+  const DesktopSheetLibrary* sheets = LoadDesktopSheetLibrary(problem);
+  if (sheets == nullptr) {
+    showMessage("The quote cannot be opened: " + problem + ".\r\nInstall the program again.", Buttons::Ok,
+                Icon::Warning);
+    // The code of a library that cannot be found.
+    return kOpenLibraryMissing;
+  }
+  return sheets->openDocument(path, analysis_, localeMarkers(), quoteData_ ? quoteData_() : std::string());
 }
 
 }  // namespace korvash

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "core/analysis/speed_analysis.h"
 #include "core/job/services.h"
-#include "sheet/sheet_filler.h"
 
 namespace korvash {
 
@@ -31,9 +31,9 @@ class QtServices : public Services {
   LocaleMarkers localeMarkers() const override;
   int openDocument(const std::string& path) override;
 
-  // Adds pages to the selection sheet the program fills for its own quote,
-  // in the filler's pass (the speed analysis page goes in there).
-  void setSheetPageAdder(SheetPageAdder addPages) { addPages_ = std::move(addPages); }
+  // The speed analysis whose page the selection sheet of the program's own
+  // quote gets, in the filler's pass; asked only when a sheet is filled.
+  void setSheetAnalysis(std::function<SpeedAnalysis()> analysis) { analysis_ = std::move(analysis); }
   // The bytes of the quote just written, which the sheet is filled from
   // (rather than the file read back, which another copy of the program may
   // have replaced since).
@@ -41,7 +41,7 @@ class QtServices : public Services {
 
  private:
   std::string folder_;
-  SheetPageAdder addPages_;
+  std::function<SpeedAnalysis()> analysis_;
   std::function<std::string()> quoteData_;
 };
 

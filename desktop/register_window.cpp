@@ -18,9 +18,9 @@
 #include "core/files/session_file.h"
 #include "core/files/whole_file.h"
 #include "desktop/qt_text.h"
+#include "desktop/sheet_library.h"
 #include "register/quote_recording.h"
 #include "register/register_csv.h"
-#include "register/register_sheet.h"
 #include "register/sqlite_register.h"
 #include "sheet/sheet_filler.h"
 
@@ -276,8 +276,9 @@ void frmRegister::showSheet() {
   }
   const std::string sheet = (fs::path(folder) / kFilledSheetName).string();
   std::string error;
-  if (!FillStoredSheet(quote, programFile(services_, kFormFileName), sheet, PathKind::ProgramName,
-                       services_.localeMarkers(), error)) {
+  const DesktopSheetLibrary* sheets = LoadDesktopSheetLibrary(error);
+  if (!sheets || !sheets->fillStoredSheet(quote, programFile(services_, kFormFileName), sheet, PathKind::ProgramName,
+                                          services_.localeMarkers(), error)) {
     complain("The sheet of record " + std::to_string(quote.summary.id) + " cannot be filled: " + error);
     return;
   }
@@ -291,8 +292,9 @@ void frmRegister::saveSheetAs(const QString& path) {
   StoredQuote quote;
   if (!selectedQuote(quote)) return;
   std::string error;
-  if (!FillStoredSheet(quote, programFile(services_, kFormFileName), path.toStdString(), PathKind::UserChosen,
-                       services_.localeMarkers(), error)) {
+  const DesktopSheetLibrary* sheets = LoadDesktopSheetLibrary(error);
+  if (!sheets || !sheets->fillStoredSheet(quote, programFile(services_, kFormFileName), path.toStdString(),
+                                          PathKind::UserChosen, services_.localeMarkers(), error)) {
     complain("The sheet cannot be written to " + path.toStdString() + ": " + error);
   }
 }

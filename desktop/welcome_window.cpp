@@ -18,6 +18,9 @@ WelcomeForm::WelcomeForm(const std::string& versionText, QWidget* parent)
     : QDialog(parent), timer_(new QTimer(this)), versionText_(versionText) {
   look::initResources();
   ui.setupUi(this);
+  // The pictures are drawn here rather than by the design (see svgPicture).
+  ui.Picture1->setPixmap(look::svgPicture(QStringLiteral(":/korvash/welcome.svg")));
+  ui.Picture2->setPixmap(look::svgPicture(QStringLiteral(":/korvash/logo.svg")));
   look::withoutMaximise(this);
   setFixedSize(size());
   look::setProgramIcon(this);
