@@ -96,9 +96,11 @@ std::atomic<bool> gAnonymousTemporaries{true};
 // is free (0), being filled (1) or holds a path to remove (2).
 struct CleanupSlot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-CleanupSlot gCleanup[32];
+// Every member initialised: the table is constant-initialised (zero pages
+// the program never touches), not filled by a constructor at start-up.
+constinit CleanupSlot gCleanup[32];
 struct sigaction gPreviousInt {};
 struct sigaction gPreviousTerm {};
 
