@@ -9,7 +9,7 @@
   const statusBox = document.getElementById('status');
   const result = document.getElementById('result');
   let schema = null;
-  const fields = new Map(); // name -> {spec, control, message}
+  const fields = new Map(); // name -> {entry, control, message}
 
   function element(tag, attributes, text) {
     const node = document.createElement(tag);
@@ -23,37 +23,37 @@
     if (text) statusBox.appendChild(element('p', problem ? { class: 'problem' } : {}, text));
   }
 
-  function buildField(spec, container) {
-    const id = 'f-' + spec.name;
-    const wrap = element('div', { class: 'field' + (spec.kind === 'flag' ? ' flag' : '') });
-    const label = element('label', { for: id }, spec.label + (spec.limit && spec.limit.unit && !spec.units_field ? ' (' + spec.limit.unit + ')' : ''));
+  function buildField(entry, container) {
+    const id = 'f-' + entry.name;
+    const wrap = element('div', { class: 'field' + (entry.kind === 'flag' ? ' flag' : '') });
+    const label = element('label', { for: id }, entry.label + (entry.limit && entry.limit.unit && !entry.units_field ? ' (' + entry.limit.unit + ')' : ''));
     let control;
-    if (spec.kind === 'choice') {
-      control = element('select', { id: id, name: spec.name });
-      for (const value of spec.values) {
+    if (entry.kind === 'choice') {
+      control = element('select', { id: id, name: entry.name });
+      for (const value of entry.values) {
         const option = element('option', { value: value }, value.trim() === '' ? '(none)' : value);
         control.appendChild(option);
       }
-      if (spec.default !== undefined) control.value = spec.default;
-    } else if (spec.kind === 'flag') {
-      control = element('input', { id: id, name: spec.name, type: 'checkbox' });
+      if (entry.default !== undefined) control.value = entry.default;
+    } else if (entry.kind === 'flag') {
+      control = element('input', { id: id, name: entry.name, type: 'checkbox' });
     } else {
-      control = element('input', { id: id, name: spec.name, type: 'text', autocomplete: 'off' });
-      if (spec.kind === 'whole') control.setAttribute('inputmode', 'numeric');
-      if (spec.kind === 'decimal') control.setAttribute('inputmode', 'decimal');
-      if (spec.limit && spec.limit.longest) control.setAttribute('maxlength', String(spec.limit.longest));
-      if (spec.values) {
-        const listId = 'l-' + spec.name;
+      control = element('input', { id: id, name: entry.name, type: 'text', autocomplete: 'off' });
+      if (entry.kind === 'whole') control.setAttribute('inputmode', 'numeric');
+      if (entry.kind === 'decimal') control.setAttribute('inputmode', 'decimal');
+      if (entry.limit && entry.limit.longest) control.setAttribute('maxlength', String(entry.limit.longest));
+      if (entry.values) {
+        const listId = 'l-' + entry.name;
         const list = element('datalist', { id: listId });
-        for (const value of spec.values) list.appendChild(element('option', { value: value }));
+        for (const value of entry.values) list.appendChild(element('option', { value: value }));
         wrap.appendChild(list);
         control.setAttribute('list', listId);
       }
-      if (spec.default !== undefined) control.value = spec.default;
+      if (entry.default !== undefined) control.value = entry.default;
     }
-    const message = element('p', { class: 'msg', id: 'm-' + spec.name, 'aria-live': 'polite' });
+    const message = element('p', { class: 'msg', id: 'm-' + entry.name, 'aria-live': 'polite' });
     control.setAttribute('aria-describedby', message.id);
-    if (spec.kind === 'flag') {
+    if (entry.kind === 'flag') {
       wrap.appendChild(control);
       wrap.appendChild(label);
     } else {
@@ -62,7 +62,7 @@
     }
     wrap.appendChild(message);
     container.appendChild(wrap);
-    fields.set(spec.name, { spec: spec, control: control, message: message, wrap: wrap });
+    fields.set(entry.name, { entry: entry, control: control, message: message, wrap: wrap });
   }
 
   function showMessage(name, text) {
@@ -74,11 +74,11 @@
   }
 
   // How many of the limit's unit one unit of the field's chosen unit is.
-  function unitFactor(spec) {
-    if (!spec.units_field) return 1;
-    const unitsField = fields.get(spec.units_field);
+  function unitFactor(entry) {
+    if (!entry.units_field) return 1;
+    const unitsField = fields.get(entry.units_field);
     const chosen = unitsField.control.value;
-    for (const unit of unitsField.spec.units || []) if (unit.name === chosen) return unit.factor;
+    for (const unit of unitsField.entry.units || []) if (unit.name === chosen) return unit.factor;
     return 1;
   }
 
@@ -86,26 +86,26 @@
   // one period where the field takes decimals, within the table of limits.
   function check(name) {
     const field = fields.get(name);
-    const spec = field.spec;
-    if (spec.kind !== 'whole' && spec.kind !== 'decimal') return true;
+    const entry = field.entry;
+    if (entry.kind !== 'whole' && entry.kind !== 'decimal') return true;
     const text = field.control.value.trim();
     if (text === '') return showMessage(name, '') && true;
-    const pattern = spec.kind === 'whole' ? /^\+?\d+$/ : /^\+?(\d+\.?\d*|\.\d+)$/;
+    const pattern = entry.kind === 'whole' ? /^\+?\d+$/ : /^\+?(\d+\.?\d*|\.\d+)$/;
     let refused = !pattern.test(text);
-    if (!refused && spec.limit) {
-      const value = Number(text) * unitFactor(spec);
-      refused = !(value >= spec.limit.lowest && value <= spec.limit.highest);
+    if (!refused && entry.limit) {
+      const value = Number(text) * unitFactor(entry);
+      refused = !(value >= entry.limit.lowest && value <= entry.limit.highest);
     }
-    showMessage(name, refused ? (spec.limit ? spec.limit.message : 'Please check this value.') : '');
+    showMessage(name, refused ? (entry.limit ? entry.limit.message : 'Please check this value.') : '');
     return !refused;
   }
 
   function valueOf(name) {
     const field = fields.get(name);
     if (!field || field.control.disabled) return undefined;
-    if (field.spec.kind === 'flag') return field.control.checked;
+    if (field.entry.kind === 'flag') return field.control.checked;
     const text = field.control.value;
-    if (field.spec.kind === 'choice') return text;
+    if (field.entry.kind === 'choice') return text;
     return text === '' ? undefined : text;
   }
 
@@ -251,13 +251,13 @@
       const fieldset = element('fieldset', { id: 's-' + section.name });
       fieldset.appendChild(element('legend', {}, section.title));
       const grid = element('div', { class: 'grid' });
-      for (const spec of section.fields) buildField(spec, grid);
+      for (const entry of section.fields) buildField(entry, grid);
       fieldset.appendChild(grid);
       sectionsBox.appendChild(fieldset);
     }
     for (const [name, field] of fields) {
-      field.control.addEventListener('input', () => { check(name); if (field.spec.units) for (const [other, f] of fields) if (f.spec.units_field === name) check(other); });
-      field.control.addEventListener('change', () => { check(name); updateOpenFields(); if (field.spec.units) for (const [other, f] of fields) if (f.spec.units_field === name) check(other); });
+      field.control.addEventListener('input', () => { check(name); if (field.entry.units) for (const [other, f] of fields) if (f.entry.units_field === name) check(other); });
+      field.control.addEventListener('change', () => { check(name); updateOpenFields(); if (field.entry.units) for (const [other, f] of fields) if (f.entry.units_field === name) check(other); });
     }
     // Fan speed or drive ratio: typing one empties the other, as the window
     // computes the other from it.
