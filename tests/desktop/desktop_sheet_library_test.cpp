@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,12 +27,6 @@
 namespace korvash {
 namespace fs = std::filesystem;
 namespace {
-
-int pageCount(const fs::path& pdf) {
-  QPDF doc;
-  doc.processFile(pdf.c_str());
-  return static_cast<int>(QPDFPageDocumentHelper(doc).getAllPages().size());
-}
 
 TEST(DesktopSheetLibrary, ComesFromBesideTheExecutableElseFromTheInstalledPlace) {
   test::TempFolder prefix;
@@ -102,7 +94,7 @@ TEST_P(OpenedThroughTheLibrary, TheQuoteSheetCarriesTheAnalysisPageWhenOneIsGive
             kOpenNoAssociation);
   const fs::path sheet = folder.file(kFilledSheetName);
   ASSERT_TRUE(fs::exists(sheet));
-  EXPECT_EQ(pageCount(sheet), withAnalysis ? 3 : 2);
+  EXPECT_EQ(test::PdfPageCount(sheet), withAnalysis ? 3 : 2);
   EXPECT_EQ(asked, withAnalysis ? 1 : 0) << "the analysis is asked for only when the sheet is filled";
   EXPECT_NE(test::Squeeze(test::PdfText(sheet)).find("Acme Cooling"), std::string::npos);
 }

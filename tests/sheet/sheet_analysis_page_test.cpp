@@ -24,12 +24,6 @@ namespace korvash {
 namespace fs = std::filesystem;
 namespace {
 
-int pageCount(const fs::path& pdf) {
-  QPDF doc;
-  doc.processFile(pdf.c_str());
-  return static_cast<int>(QPDFPageDocumentHelper(doc).getAllPages().size());
-}
-
 // The text of one page: the others are dropped into a copy first.
 std::string pageText(const fs::path& pdf, int keep, const fs::path& scratch) {
   QPDF doc;
@@ -90,12 +84,12 @@ TEST_F(AnalysisPage, ThirdPageHoldsEveryBandLimitInTheMachinesMarker) {
     for (const int blades : {8, 0}) {  // 0: the bands of 2 to 12 blades, 33 rows
       SCOPED_TRACE(blades);
       const fs::path sheet = fill(blades);
-      ASSERT_EQ(pageCount(sheet), 2);  // filled without the analysis
+      ASSERT_EQ(test::PdfPageCount(sheet), 2);  // filled without the analysis
       const SpeedAnalysis analysis = AnalyseSpeeds(session, state, {});
       std::string error;
       ASSERT_TRUE(AppendAnalysisPage(sheet.string(), analysis, markers, error)) << error;
       // The 33 rows of an unknown blade count continue on a fourth page.
-      const int pages = pageCount(sheet);
+      const int pages = test::PdfPageCount(sheet);
       ASSERT_EQ(pages, blades > 0 ? 3 : 4);
       std::string text;
       for (int page = 3; page <= pages; ++page) text += test::Squeeze(pageText(sheet, page, folder.file("page.pdf"))) + " ";
@@ -163,7 +157,7 @@ TEST_F(AnalysisPage, EveryPageIsNumberedAndTheAnalysisNamesTheJob) {
                         PathKind::ProgramName, {}, c.withAnalysis ? adder : SheetPageAdder{}),
               FillStatus::Filled)
         << error;
-    ASSERT_EQ(pageCount(sheet), c.pages);
+    ASSERT_EQ(test::PdfPageCount(sheet), c.pages);
     const std::string total = std::to_string(c.pages);
     EXPECT_NE(test::Squeeze(pageText(sheet, 1, folder.file("p.pdf"))).find("Sheet 1 of " + total), std::string::npos);
     EXPECT_NE(test::Squeeze(pageText(sheet, 2, folder.file("p.pdf"))).find("2 OF " + total), std::string::npos);

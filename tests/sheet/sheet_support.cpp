@@ -56,6 +56,12 @@ const SheetFont& BuiltFormFont() {
   return *font;
 }
 
+int PdfPageCount(const std::filesystem::path& pdf) {
+  QPDF doc;
+  doc.processFile(pdf.string().c_str());
+  return static_cast<int>(doc.getAllPages().size());
+}
+
 std::string PdfText(const std::filesystem::path& pdf) {
   std::vector<std::string> args{"pdftotext", "-enc", "UTF-8", pdf.string(), "-"};
   std::vector<char*> argv;

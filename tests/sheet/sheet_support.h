@@ -19,6 +19,9 @@ std::filesystem::path BuiltForm();
 // The Unicode font of the built form, as the filler reads it.
 const SheetFont& BuiltFormFont();
 
+// The number of pages of a PDF, as qpdf reads it.
+int PdfPageCount(const std::filesystem::path& pdf);
+
 // The text of a PDF as pdftotext extracts it (UTF-8); empty on failure.
 std::string PdfText(const std::filesystem::path& pdf);
 
