@@ -1,5 +1,7 @@
 // korvash-cli: the selection without a display, for scripts and tests.
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -45,6 +47,11 @@ void bufferMessages() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the process for its next allocations instead of
+  // going back to the system whenever 128 KB lie free at the top of the
+  // heap: filling a sheet allocates and frees the PDF's objects in waves,
+  // and each page given back and taken again costs a page fault.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "batch") bufferMessages();
   if (argc == 2 && (command == "-h" || command == "--help")) {

@@ -15,8 +15,11 @@ QPDFObjectHandle NewFlateStream(QPDF& pdf, const std::string& data) {
   int windowBits = 9;
   while (windowBits < 15 && (size_t{1} << windowBits) < data.size()) ++windowBits;
   const int memLevel = windowBits - 7;
+  // The fastest level: the streams made here are a field's few hundred bytes
+  // or a page of text, where a stronger level saves a few bytes per stream
+  // at twice the time.
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("cannot compress a stream: out of memory");
   std::string compressed(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));

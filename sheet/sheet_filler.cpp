@@ -216,7 +216,6 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
       return FillStatus::FormUnreadable;
     if (replaced) font = ReadValueFont(pdf);
 
-    QPDFAcroFormDocumentHelper form(pdf);
     auto fontObject = ValueFontObject(pdf);
 
     // A name given twice takes its last value, as it always has; each field
@@ -242,11 +241,14 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     }
     if (font) {
       // Every value has its appearance: a viewer must not redraw them in its
-      // Latin default font.
-      form.setNeedAppearances(false);
+      // Latin default font. (Set on the form's dictionary directly: qpdf's
+      // form helper would first analyse every field again.)
+      auto acroForm = pdf.getRoot().getKey("/AcroForm");
+      if (acroForm.isDictionary()) acroForm.removeKey("/NeedAppearances");
     } else {
       // A form without the sheet's Unicode font still gets one-line
       // appearances from qpdf, which every viewer shows.
+      QPDFAcroFormDocumentHelper form(pdf);
       form.setNeedAppearances(true);
       form.generateAppearancesIfNeeded();
     }
@@ -266,6 +268,10 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     // same bytes, at a fraction of the time. New streams are still
     // compressed.
     writer.setDecodeLevel(qpdf_dl_none);
+    // Objects are written as plain objects, not packed into compressed
+    // object streams: packing them was 40 % of the writer's work and a sixth
+    // of a whole quote's, for about 20 KB of a sheet's 90.
+    writer.setObjectStreamMode(qpdf_o_disable);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     sheetBytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -126,8 +126,28 @@ std::optional<SheetFont> SheetFont::FromPdfFont(QPDFObjectHandle font, std::stri
     return std::nullopt;
   }
   SheetFont result;
-  auto data = toUnicode.getStreamData(qpdf_dl_generalized);
-  ReadToUnicode(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), result.glyphs_);
+  // A fill reads the form's value font more than once (for the values, for
+  // the pages it adds), and the web selector fills the same form for every
+  // request: the map read last is kept, for the same stored bytes under the
+  // same filters, since the tokenizer's walk over several hundred mappings is
+  // most of reading the font.
+  struct LastMap {
+    std::string key;
+    std::unordered_map<char32_t, unsigned> glyphs;
+  };
+  thread_local LastMap last;
+  const auto raw = toUnicode.getRawStreamData();
+  auto dict = toUnicode.getDict();
+  std::string key = dict.getKey("/Filter").unparse() + ' ' + dict.getKey("/DecodeParms").unparse() + '\n';
+  key.append(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+  if (key == last.key) {
+    result.glyphs_ = last.glyphs;
+  } else {
+    auto data = toUnicode.getStreamData(qpdf_dl_generalized);
+    ReadToUnicode(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), result.glyphs_);
+    last.key = std::move(key);
+    last.glyphs = result.glyphs_;
+  }
   ReadWidths(cid.getKey("/W"), result.widths_);
   result.defaultWidth_ = PdfObjectNumber(cid.getKey("/DW")).value_or(result.defaultWidth_);
   auto descriptor = cid.getKey("/FontDescriptor");

@@ -1,6 +1,7 @@
 // korvash-web: the selection in a browser. A small HTTP service and its page;
 // it writes no file and keeps nothing between requests.
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
   // Numbers, dates and messages of every answer take the C locale's form,
   // whatever the server's locale: the process keeps the C locale.
   std::setlocale(LC_ALL, "C");
+  // Each worker's arena keeps what a request freed for the next request: by
+  // default a worker handed a filled sheet's memory back to the system after
+  // every request (a madvise, and a flush of the other core's address
+  // translations) and faulted it in again for the next, a sixth of the
+  // service's time. Blocks of a few megabytes stay in the arenas too.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
   korvash::web::ServerOptions options;
   korvash::web::WebApiOptions apiOptions;
   for (int i = 1; i < argc; ++i) {
