@@ -1,4 +1,9 @@
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 #include <cstring>
 #include <filesystem>
@@ -38,6 +43,26 @@ const Table* load(const char* fileName, const char* entryName, const std::string
   return table;
 }
 
+// Filling a sheet builds the whole PDF in memory, about 2 MB of heap for
+// the program's own form, and a fresh page costs a page fault at its first
+// touch: some 500 of them, a fifth of a quote's time on a virtual machine.
+// The heap is grown by that much at once and its pages made present in one
+// call; freed again, the block stays as the heap's free top (korvash-cli
+// keeps freed memory, see main.cpp), from which the fill then allocates. A
+// kernel without MADV_POPULATE_WRITE (before Linux 5.14) leaves the pages to
+// be faulted in as before.
+void reserveFillMemory() {
+  constexpr std::size_t kFillHeap = 2u << 20;
+  constexpr std::uintptr_t kPage = 4096;
+  // Taken from the heap itself, not mapped apart, so that it stays.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  void* block = std::malloc(kFillHeap);
+  if (block == nullptr) return;
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(from), kFillHeap - kPage, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 }  // namespace
 
 std::string ModulePath(const std::string& executableFolder, bool formBesideExecutable, const std::string& fileName) {
@@ -47,8 +72,10 @@ std::string ModulePath(const std::string& executableFolder, bool formBesideExecu
 }
 
 const SheetModule* LoadSheetModule() {
-  static const SheetModule* loaded =
-      load<SheetModule>(kSheetModuleFileName, "korvash_sheet_module", "fill the selection sheet", "sheet");
+  static const SheetModule* loaded = [] {
+    reserveFillMemory();
+    return load<SheetModule>(kSheetModuleFileName, "korvash_sheet_module", "fill the selection sheet", "sheet");
+  }();
   return loaded;
 }
 
