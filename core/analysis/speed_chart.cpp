@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
 
 #include "core/text/numbers.h"
 
@@ -117,6 +120,7 @@ double tickStep(double span) {
 struct Axis {
   double max = 1;
   std::vector<double> ticks;
+  std::vector<std::string> texts;  // each tick's text, made once for every layout of the chart
 };
 
 Axis axisFor(double top) {
@@ -125,6 +129,7 @@ Axis axisFor(double top) {
   const double step = tickStep(top);
   axis.max = std::ceil(top / step) * step;
   for (int i = 0; i * step <= axis.max + step / 2; ++i) axis.ticks.push_back(i * step);
+  for (const double t : axis.ticks) axis.texts.push_back(WholeText(t));
   return axis;
 }
 
@@ -211,6 +216,11 @@ class Builder {
   bool onTint(const ChartRect& wide) const;
   bool clear(const ChartRect& wide) const;
   bool tryPlace(const ChartLabel& base, const std::vector<ChartPoint>& starts);
+  // tryPlace in steps, for candidates made as they are tried: begin, then
+  // consider each in order until it answers true, then end.
+  void beginPlace(const ChartLabel& base);
+  bool considerPlace(const ChartPoint& at);
+  bool endPlace();
   void rayCandidates(ChartPoint end, double width, std::vector<ChartPoint>& out) const;
 
   const SpeedAnalysis& a_;
@@ -224,9 +234,13 @@ class Builder {
   std::vector<ChartRect> placed_;
   std::vector<ChartRect> tints_;
   std::vector<ChartPoint> starts_;  // the candidates of the label being placed
+  const ChartLabel* placing_ = nullptr;  // the label being placed
+  ChartRect inside_;                     // where its box must lie
+  std::optional<ChartPoint> choice_;     // its first free place on a tint so far
   std::vector<ChartLine> grid_;
   std::vector<std::pair<ChartPoint, std::string>> rays_;  // blade pass and shaft line ends
   double hzPerRpm_ = 0;
+  std::optional<Axis> hzAxis_;  // the drive output frequency's, the same for every layout
 };
 
 // wide: a candidate's box grown by the gap kept around it.
@@ -261,24 +275,40 @@ bool Builder::clear(const ChartRect& wide) const {
 // The first free candidate, off the critical and lockout tints if any is:
 // base with its baseline starting at one of the starts, tried in order.
 bool Builder::tryPlace(const ChartLabel& base, const std::vector<ChartPoint>& starts) {
-  for (size_t i = placed_.size(); i < c_.labels.size(); ++i) placed_.push_back(c_.labels[i].box());
-  const ChartRect inside = c_.plot.grown(-kInset);
-  // One pass for both choices: the first candidate off the tints wins;
-  // failing one, the first free candidate on a tint.
-  const ChartPoint* choice = nullptr;
+  beginPlace(base);
   for (const ChartPoint& at : starts) {
-    const ChartRect box = textBox(at, base.width, base.size, base.upright);
-    if (!inside.contains(box)) continue;
-    const ChartRect wide = box.grown(kGap);
-    const bool tinted = onTint(wide);
-    if (tinted && choice) continue;  // a free place on a tint is found already
-    if (!clear(wide)) continue;
-    choice = &at;
-    if (!tinted) break;
+    if (considerPlace(at)) break;
   }
-  if (!choice) return false;
+  return endPlace();
+}
+
+void Builder::beginPlace(const ChartLabel& base) {
+  for (size_t i = placed_.size(); i < c_.labels.size(); ++i) placed_.push_back(c_.labels[i].box());
+  placing_ = &base;
+  inside_ = c_.plot.grown(-kInset);
+  choice_.reset();
+}
+
+// One pass for both choices: the first candidate off the tints wins at once;
+// failing one, the first free candidate on a tint. True when the search is
+// over.
+bool Builder::considerPlace(const ChartPoint& at) {
+  const ChartRect box = textBox(at, placing_->width, placing_->size, placing_->upright);
+  if (!inside_.contains(box)) return false;
+  const ChartRect wide = box.grown(kGap);
+  const bool tinted = onTint(wide);
+  if (tinted && choice_) return false;  // a free place on a tint is found already
+  if (!clear(wide)) return false;
+  choice_ = at;
+  return !tinted;
+}
+
+bool Builder::endPlace() {
+  const ChartLabel& base = *placing_;
+  placing_ = nullptr;
+  if (!choice_) return false;
   c_.labels.push_back(base);
-  c_.labels.back().at = *choice;
+  c_.labels.back().at = *choice_;
   placed_.push_back(c_.labels.back().box());
   return true;
 }
@@ -288,19 +318,19 @@ void Builder::frameAndAxes() {
   const ChartRect& p = c.plot;
   const ChartInk axis = ChartInk::Axis;
   // Grid lines inside the frame, broken around the labels later.
-  for (double t : xAxis_.ticks) {
-    const double x = c.xOf(t);
+  for (size_t i = 0; i < xAxis_.ticks.size(); ++i) {
+    const double x = c.xOf(xAxis_.ticks[i]);
     if (x > p.left + 0.5 && x < p.right - 0.5) grid_.push_back({{x, p.top}, {x, p.bottom}, ChartInk::Grid, 0.5});
     c.lines.push_back({{x, p.bottom}, {x, p.bottom + kTickLength}, axis, 0.6});
-    c.labels.push_back(makeLabel(0, p.bottom + kTickLength + kGap + kChartAscent * kTickSize + 0.5, WholeText(t),
+    c.labels.push_back(makeLabel(0, p.bottom + kTickLength + kGap + kChartAscent * kTickSize + 0.5, xAxis_.texts[i],
                                  kTickSize, ChartInk::Text));
     c.labels.back().at.x = x - c.labels.back().width / 2;
   }
-  for (double t : yAxis_.ticks) {
-    const double y = c.yOf(t);
+  for (size_t i = 0; i < yAxis_.ticks.size(); ++i) {
+    const double y = c.yOf(yAxis_.ticks[i]);
     if (y > p.top + 0.5 && y < p.bottom - 0.5) grid_.push_back({{p.left, y}, {p.right, y}, ChartInk::Grid, 0.5});
     c.lines.push_back({{p.left - kTickLength, y}, {p.left, y}, axis, 0.6});
-    ChartLabel label = makeLabel(0, y + 0.36 * kTickSize, WholeText(t), kTickSize, ChartInk::Text);
+    ChartLabel label = makeLabel(0, y + 0.36 * kTickSize, yAxis_.texts[i], kTickSize, ChartInk::Text);
     label.at.x = p.left - kTickLength - kGap - 0.5 - label.width;
     c.labels.push_back(label);
   }
@@ -316,12 +346,13 @@ void Builder::frameAndAxes() {
   if (c.hzScale) {
     // The drive's output frequency runs with the motor speed: a scale along
     // the top reads a band's limits in the Hz a drive's skip bands are set in.
-    const Axis hz = axisFor(c.xMax * hzPerRpm_);
-    for (double t : hz.ticks) {
+    const Axis& hz = *hzAxis_;
+    for (size_t i = 0; i < hz.ticks.size(); ++i) {
+      const double t = hz.ticks[i];
       if (t > c.xMax * hzPerRpm_ + 1e-9) break;
       const double x = c.xOf(t / hzPerRpm_);
       c.lines.push_back({{x, p.top - kTickLength}, {x, p.top}, axis, 0.6});
-      ChartLabel label = makeLabel(0, p.top - kTickLength - kGap - 0.5 - kChartDescent * kTickSize, WholeText(t),
+      ChartLabel label = makeLabel(0, p.top - kTickLength - kGap - 0.5 - kChartDescent * kTickSize, hz.texts[i],
                                    kTickSize, ChartInk::Text);
       label.at.x = x - label.width / 2;
       c.labels.push_back(label);
@@ -450,20 +481,29 @@ void Builder::placeLabels(std::vector<Note>& notes) {
     const double bandTop = c.yOf(std::min(1.1 * crit, c.yMax)), bandBottom = c.yOf(0.9 * crit);
     for (const auto& band : a.bands) {
       const ChartInk ink = conflict(band) ? ChartInk::Conflict : ChartInk::Text;
+      const std::string text = bandText(band);
       if (band.lowRpm >= c.xMax) {
-        notes.push_back({bandText(band) + " (beyond the chart)", ink});
+        notes.push_back({text + " (beyond the chart)", ink});
         continue;
       }
-      const ChartLabel base = makeLabel(0, 0, bandText(band), kLabelSize, ink);
+      const ChartLabel base = makeLabel(0, 0, text, kLabelSize, ink);
       const double left = c.xOf(band.lowRpm), right = c.xOf(std::min(band.highRpm, c.xMax));
       // The nearest free place wins: a row further from the band costs as
       // much as a slide of 12 points beyond its ends. Slides within the
       // label's own width are tried first, the rest of the plot after.
       const double centred = (left + right - base.width) / 2;
+      // The candidates are tried in the order of their cost, the first made
+      // first among equals. Those of a row cost at least 12 a row, so the
+      // rows are made one by one: once a row is made, every candidate made
+      // so far that costs no more than the next row's least is in its final
+      // place in that order and is tried before the next row is made.
+      auto byCost = [](const auto& l, const auto& r) { return l.first < r.first; };
       std::vector<std::pair<double, ChartPoint>> ranked;
       auto attempt = [&](double fromShift, double toShift) {
         ranked.clear();
+        beginPlace(base);
         for (int row = 0; row < 8; ++row) {
+          const auto made = static_cast<std::ptrdiff_t>(ranked.size());
           for (const double baseline : {bandBottom + kGap + 1 + up + row * 9.0, bandTop - kGap - 1 - down - row * 9.0}) {
             for (double shift = fromShift; shift < toShift; shift += 6) {
               for (const double x : {centred - shift, centred + shift}) {
@@ -476,14 +516,19 @@ void Builder::placeLabels(std::vector<Note>& notes) {
               }
             }
           }
+          std::stable_sort(ranked.begin() + made, ranked.end(), byCost);
+          std::inplace_merge(ranked.begin(), ranked.begin() + made, ranked.end(), byCost);
+          const double nextRow = row + 1 < 8 ? (row + 1) * 12.0 : std::numeric_limits<double>::infinity();
+          size_t tried = 0;
+          for (; tried < ranked.size() && ranked[tried].first <= nextRow; ++tried) {
+            if (considerPlace(ranked[tried].second)) return endPlace();
+          }
+          ranked.erase(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(tried));
         }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-        starts_.clear();
-        for (const auto& [cost, at] : ranked) starts_.push_back(at);
-        return tryPlace(base, starts_);
+        return endPlace();
       };
       const double near = std::ceil((base.width + (right - left) / 2 + 6) / 6) * 6;
-      if (!attempt(0, near) && !attempt(near, p.width() + 6)) notes.push_back({bandText(band), ink});
+      if (!attempt(0, near) && !attempt(near, p.width() + 6)) notes.push_back({text, ink});
     }
   }
 
@@ -564,14 +609,15 @@ ChartDescription Builder::build(int legendRows, std::vector<Note>& notes) {
   if (a_.supplyHz && a_.synchronousRpm > 0) {
     c.hzScale = true;
     hzPerRpm_ = *a_.supplyHz / a_.synchronousRpm;
+    if (!hzAxis_) hzAxis_ = axisFor(c.xMax * hzPerRpm_);
   }
 
   double widestY = 0;
-  for (double t : yAxis_.ticks) widestY = std::max(widestY, ChartTextWidth(WholeText(t), kTickSize));
+  for (const auto& text : yAxis_.texts) widestY = std::max(widestY, ChartTextWidth(text, kTickSize));
   double lastX = ChartTextWidth(WholeText(xAxis_.max), kTickSize);
   if (c.hzScale) {
     // A frequency tick may stand at the right edge too.
-    for (double t : axisFor(c.xMax * hzPerRpm_).ticks) lastX = std::max(lastX, ChartTextWidth(WholeText(t), kTickSize));
+    for (const auto& text : hzAxis_->texts) lastX = std::max(lastX, ChartTextWidth(text, kTickSize));
   }
   c.plot.left = kEdge + kAxisTitleSize + 4 + widestY + kTickLength + kGap + 0.5;
   c.plot.right = c.width - kEdge - std::max(6.0, lastX / 2 + 1);
