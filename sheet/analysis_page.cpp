@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string_view>
@@ -86,7 +86,8 @@ void appendNumber(std::string& out, double value) {
 }
 
 // The font's glyphs and advances, those of ASCII looked up once for all the
-// texts of the pages.
+// texts of the pages. glyph and advance need a font; without one the pages
+// measure by the byte.
 class Metrics {
  public:
   explicit Metrics(const SheetFont* font) : font_(font) {
@@ -197,7 +198,7 @@ class Page {
     out_ += " re f\n";
   }
 
-  const std::string& content() const { return out_; }
+  // The finished stream, handed over.
   std::string takeContent() { return std::move(out_); }
 
  private:

@@ -507,7 +507,8 @@ void Builder::placeLabels(std::vector<Note>& notes) {
           for (const double baseline : {bandBottom + kGap + 1 + up + row * 9.0, bandTop - kGap - 1 - down - row * 9.0}) {
             for (double shift = fromShift; shift < toShift; shift += 6) {
               for (const double x : {centred - shift, centred + shift}) {
-                const ChartPoint at{std::clamp(x, p.left + kInset + kGap, p.right - kInset - kGap - base.width), baseline};
+                const ChartPoint at{std::clamp(x, p.left + kInset + kGap, p.right - kInset - kGap - base.width),
+                                    baseline};
                 if (at.x != x && std::abs(at.x - x) > 6) continue;  // clamped: tried already
                 const double off = std::abs(at.x + base.width / 2 - (left + right) / 2);
                 const double beyond = std::max(0.0, off - std::max(0.0, (right - left - base.width) / 2));
@@ -539,7 +540,9 @@ void Builder::placeLabels(std::vector<Note>& notes) {
     starts_.clear();
     for (const double baseline : {bandTop - kGap - 1 - down, bandBottom + kGap + 1 + up, bandTop - 10 - down,
                                   bandBottom + 10 + up}) {
-      for (double x = p.left + kInset + kGap; x + base.width < p.right - kInset; x += 12) starts_.push_back({x, baseline});
+      for (double x = p.left + kInset + kGap; x + base.width < p.right - kInset; x += 12) {
+        starts_.push_back({x, baseline});
+      }
     }
     tryPlace(base, starts_);  // the legend gives the critical speed
   }
@@ -557,7 +560,9 @@ void Builder::placeLabels(std::vector<Note>& notes) {
     const ChartLabel base = makeLabel(0, 0, a.contactFactoryText, 10, ChartInk::Critical);
     starts_.clear();
     for (double fy : {0.5, 0.35, 0.65, 0.2, 0.8}) {
-      for (double fx : {0.5, 0.3, 0.15, 0.05}) starts_.push_back({p.left + fx * (p.width() - base.width), p.top + fy * p.height()});
+      for (double fx : {0.5, 0.3, 0.15, 0.05}) {
+        starts_.push_back({p.left + fx * (p.width() - base.width), p.top + fy * p.height()});
+      }
     }
     if (!tryPlace(base, starts_)) notes.push_back({a.contactFactoryText, ChartInk::Critical});
   } else if (hasCrit && a.fanBlades <= 0) {
