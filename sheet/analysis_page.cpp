@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -583,24 +584,38 @@ std::vector<Page> layOutPages(const SpeedAnalysis& analysis, const ChartDescript
   return std::move(flow.pages());
 }
 
-// The value of a filled field of the sheet, as its first page shows it.
-std::string fieldValue(QPDF& pdf, const std::string& name) {
-  auto fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
-  if (!fields.isArray()) return {};
-  for (int i = 0; i < fields.getArrayNItems(); ++i) {
-    auto field = fields.getArrayItem(i);
-    if (!field.isDictionary() || !field.getKey("/T").isString()) continue;
-    if (field.getKey("/T").getUTF8Value() != name) continue;
-    return field.getKey("/V").isString() ? field.getKey("/V").getUTF8Value() : std::string{};
-  }
-  return {};
-}
-
 }  // namespace
 
+// Each particular is the value of the first field of its name, as the first
+// page shows it; the fields are read once for all of them.
 SheetHeader ReadSheetHeader(QPDF& pdf) {
-  return {fieldValue(pdf, "txtCustName"), fieldValue(pdf, "txtCustLocation"), fieldValue(pdf, "txtCustPO"),
-          fieldValue(pdf, "PartNum"), fieldValue(pdf, "Date")};
+  SheetHeader header;
+  struct Wanted {
+    const char* name;
+    std::string* value;
+    bool found = false;
+  };
+  Wanted wanted[] = {{"txtCustName", &header.customer},
+                     {"txtCustLocation", &header.location},
+                     {"txtCustPO", &header.po},
+                     {"PartNum", &header.model},
+                     {"Date", &header.date}};
+  auto fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
+  if (!fields.isArray()) return header;
+  size_t left = std::size(wanted);
+  for (int i = 0; i < fields.getArrayNItems() && left > 0; ++i) {
+    auto field = fields.getArrayItem(i);
+    if (!field.isDictionary() || !field.getKey("/T").isString()) continue;
+    const std::string name = field.getKey("/T").getUTF8Value();
+    for (auto& w : wanted) {
+      if (w.found || name != w.name) continue;
+      w.found = true;
+      --left;
+      if (field.getKey("/V").isString()) *w.value = field.getKey("/V").getUTF8Value();
+      break;
+    }
+  }
+  return header;
 }
 
 namespace {
