@@ -9,11 +9,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <qpdf/QPDF.hh>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 
 #include "core/analysis/speed_analysis.h"
+#include "core/analysis/speed_chart.h"
 #include "core/catalogue/tube_catalogue.h"
 #include "core/engine/quote.h"
 #include "core/engine/selection_run.h"
@@ -21,6 +24,8 @@
 #include "sheet/analysis_page.h"
 #include "sheet/fdf_reader.h"
 #include "sheet/sheet_filler.h"
+#include "sheet/sheet_font.h"
+#include "sheet/sheet_layout.h"
 #include "tests/support/scripted_services.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +135,44 @@ void BM_AnalysisAndPageContent(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_AnalysisAndPageContent)->Unit(benchmark::kMicrosecond);
+
+// The chart's layout alone, from the finished analysis: the labels' places.
+void BM_DescribeChart(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  CalculatedJob job(services);
+  CompleteQuote(job.session, job.state);
+  const SpeedAnalysis analysis = AnalyseSpeeds(job.session, job.state, {});
+  for (auto _ : bench) benchmark::DoNotOptimize(DescribeChart(analysis));
+}
+BENCHMARK(BM_DescribeChart)->Unit(benchmark::kMicrosecond);
+
+// The page's content streams set in the form's own value font, as the filler
+// sets them, from the finished analysis: the chart, the text and the table.
+void BM_AnalysisPageContents(benchmark::State& bench) {
+  Folder folder;
+  ScriptedServices services(folder.path.string());
+  CalculatedJob job(services);
+  CompleteQuote(job.session, job.state);
+  const SpeedAnalysis analysis = AnalyseSpeeds(job.session, job.state, {});
+  std::optional<SheetFont> font;
+  {
+    QPDF form;
+    form.processFile((folder.path / "KORVASH.pdf").c_str());
+    std::string error;
+    font = SheetFont::FromPdfFont(
+        form.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource), error);
+    if (!font) {
+      bench.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const SheetHeader header{job.session.CustName, job.session.Location, job.session.CustPO, "KX-220", "12/13/2026"};
+  for (auto _ : bench) {
+    benchmark::DoNotOptimize(AnalysisPageContents(analysis, kPeriodLocale, &*font, header, sheet::kPageCount));
+  }
+}
+BENCHMARK(BM_AnalysisPageContents)->Unit(benchmark::kMicrosecond);
 
 void BM_FillSheet(benchmark::State& bench) {
   Folder folder;

@@ -1,9 +1,14 @@
 #include "sheet/analysis_page.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -14,6 +19,7 @@
 #include "core/analysis/plain_number.h"
 #include "core/analysis/speed_chart.h"
 #include "core/files/whole_file.h"
+#include "core/text/windows1252.h"
 #include "sheet/flate_stream.h"
 #include "sheet/sheet_filler.h"
 #include "sheet/sheet_font.h"
@@ -29,80 +35,217 @@ constexpr double kMargin = 36;
 
 std::string n(double value) { return PlainFixed(value, 2); }
 
+// Appends n(value) without a string of its own: the pages' content streams
+// are thousands of numbers. The hundredths are rounded from the double's
+// exact binary value, to nearest with ties to even, as the fixed
+// std::to_chars behind n() rounds them; the text is n()'s, trailing zeros and
+// the sign of a zero dropped.
+void appendNumber(std::string& out, double value) {
+  if (!std::isfinite(value) || !(std::fabs(value) < 1e15)) {
+    out += n(value);
+    return;
+  }
+  const auto bits = std::bit_cast<uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = -1074;  // zero and the subnormals
+  if (biased != 0) {
+    mantissa |= uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  // value = mantissa * 2^exponent, and below 1e15 the exponent is negative:
+  // the hundredths are mantissa * 100 (under 2^60) shifted right, rounded.
+  const uint64_t scaled = mantissa * 100;
+  const int shift = -exponent;
+  uint64_t hundredths = 0;
+  if (shift < 64) {
+    hundredths = scaled >> shift;
+    const uint64_t rest = scaled - (hundredths << shift), half = uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
+  }
+  if (hundredths == 0) {
+    out += '0';
+    return;
+  }
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* at = end;
+  const auto fraction = static_cast<unsigned>(hundredths % 100);
+  if (fraction != 0) {
+    if (fraction % 10 != 0) *--at = static_cast<char>('0' + fraction % 10);
+    *--at = static_cast<char>('0' + fraction / 10);
+    *--at = '.';
+  }
+  uint64_t whole = hundredths / 100;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--at = '-';
+  out.append(at, static_cast<size_t>(end - at));
+}
+
+// The font's glyphs and advances, those of ASCII looked up once for all the
+// texts of the pages. glyph and advance need a font; without one the pages
+// measure by the byte.
+class Metrics {
+ public:
+  explicit Metrics(const SheetFont* font) : font_(font) {
+    if (!font_) return;
+    for (char32_t c = 0; c < kTable; ++c) {
+      glyphs_[c] = font_->glyphFor(c);
+      advances_[c] = font_->advance(glyphs_[c]);
+    }
+  }
+
+  const SheetFont* font() const { return font_; }
+  unsigned glyph(char32_t c) const { return c < kTable ? glyphs_[c] : font_->glyphFor(c); }
+  double advance(char32_t c) const { return c < kTable ? advances_[c] : font_->advance(font_->glyphFor(c)); }
+
+  // Calls f with each code point of the text, as Utf8ToCodePoints gives them.
+  template <class F>
+  static void forEachCodePoint(std::string_view text, F&& f) {
+    bool ascii = true;
+    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+      for (const char c : text) f(static_cast<char32_t>(static_cast<unsigned char>(c)));
+      return;
+    }
+    for (const char32_t c : Utf8ToCodePoints(std::string(text))) f(c);
+  }
+
+  // Adds the advances of the text's characters to sum, one after the other.
+  void addAdvances(std::string_view text, double& sum) const {
+    forEachCodePoint(text, [&](char32_t c) { sum += advance(c); });
+  }
+
+ private:
+  static constexpr char32_t kTable = 0x80;
+  const SheetFont* font_;
+  std::array<unsigned, kTable> glyphs_{};
+  std::array<double, kTable> advances_{};
+};
+
 // Draws into one content stream, y measured from the page's top.
 class Page {
  public:
-  explicit Page(const SheetFont* font) : font_(font) {}
+  explicit Page(const Metrics& metrics) : metrics_(&metrics), font_(metrics.font()) {}
 
   double width(const std::string& text, double size) const {
     if (!font_) return 0.5 * size * static_cast<double>(text.size());
     double sum = 0;
-    for (const char32_t c : Utf8ToCodePoints(text)) sum += font_->advance(font_->glyphFor(c));
+    metrics_->addAdvances(text, sum);
     return sum * size / 1000;
   }
+  const Metrics& metrics() const { return *metrics_; }
+
+  // Room for the content stream about to be drawn.
+  void reserve(size_t bytes) { out_.reserve(bytes); }
 
   // anchor: 0 start, 1 middle, 2 end.
   void text(double x, double top, const std::string& body, double size, ChartColour colour = {0, 0, 0, 1},
             int anchor = 0, bool upright = false) {
-    const double w = width(body, size);
+    const double w = anchor == 0 ? 0 : width(body, size);
     const double shift = anchor == 1 ? w / 2 : anchor == 2 ? w : 0;
-    out_ += "BT " + fill(colour) + (font_ ? sheet::kUnicodeFontResource : kStandardFontResource) + " " + n(size) +
-            " Tf ";
+    out_ += "BT ";
+    fill(colour);
+    out_ += font_ ? sheet::kUnicodeFontResource : kStandardFontResource;
+    out_ += ' ';
+    appendNumber(out_, size);
+    out_ += " Tf ";
     if (upright) {
-      out_ += "0 1 -1 0 " + n(x) + " " + n(y(top) - shift) + " Tm ";
+      out_ += "0 1 -1 0 ";
+      appendNumber(out_, x);
+      out_ += ' ';
+      appendNumber(out_, y(top) - shift);
     } else {
-      out_ += "1 0 0 1 " + n(x - shift) + " " + n(y(top)) + " Tm ";
+      out_ += "1 0 0 1 ";
+      appendNumber(out_, x - shift);
+      out_ += ' ';
+      appendNumber(out_, y(top));
     }
-    out_ += encoded(body) + " Tj ET\n";
-    if (font_)
-      for (const char32_t c : Utf8ToCodePoints(body))
-        if (c >= 0x20 && font_->glyphFor(c) == 0) lacking_.push_back(c);
+    out_ += " Tm ";
+    encode(body);
+    out_ += " Tj ET\n";
   }
 
   // The characters drawn that the font has no glyph for.
   const std::u32string& lacking() const { return lacking_; }
 
   void line(double x0, double t0, double x1, double t1, ChartColour colour, double lineWidth, bool dashed) {
-    out_ += stroke(colour) + n(lineWidth) + " w " + (dashed ? "[4 3] 0 d " : "[] 0 d ") + n(x0) + " " + n(y(t0)) +
-            " m " + n(x1) + " " + n(y(t1)) + " l S\n";
+    stroke(colour);
+    appendNumber(out_, lineWidth);
+    out_ += dashed ? " w [4 3] 0 d " : " w [] 0 d ";
+    appendNumber(out_, x0);
+    out_ += ' ';
+    appendNumber(out_, y(t0));
+    out_ += " m ";
+    appendNumber(out_, x1);
+    out_ += ' ';
+    appendNumber(out_, y(t1));
+    out_ += " l S\n";
   }
 
   void box(double x0, double t0, double x1, double t1, ChartColour colour) {
-    out_ += fill(colour) + n(std::min(x0, x1)) + " " + n(y(std::max(t0, t1))) + " " + n(std::abs(x1 - x0)) + " " +
-            n(std::abs(t1 - t0)) + " re f\n";
+    fill(colour);
+    appendNumber(out_, std::min(x0, x1));
+    out_ += ' ';
+    appendNumber(out_, y(std::max(t0, t1)));
+    out_ += ' ';
+    appendNumber(out_, std::abs(x1 - x0));
+    out_ += ' ';
+    appendNumber(out_, std::abs(t1 - t0));
+    out_ += " re f\n";
   }
 
-  const std::string& content() const { return out_; }
+  // The finished stream, handed over.
+  std::string takeContent() { return std::move(out_); }
 
  private:
   static double y(double top) { return sheet::kPageHeight - top; }
 
   // A fill is mixed with the white paper by its opacity.
-  static std::string rgb(ChartColour c) {
+  void rgb(ChartColour c) {
     auto mix = [&](int v) { return (v * c.opacity + 255 * (1 - c.opacity)) / 255; };
-    return n(mix(c.red)) + " " + n(mix(c.green)) + " " + n(mix(c.blue));
+    appendNumber(out_, mix(c.red));
+    out_ += ' ';
+    appendNumber(out_, mix(c.green));
+    out_ += ' ';
+    appendNumber(out_, mix(c.blue));
   }
-  static std::string fill(ChartColour c) { return rgb(c) + " rg "; }
-  static std::string stroke(ChartColour c) { return rgb({c.red, c.green, c.blue, 1}) + " RG "; }
+  void fill(ChartColour c) {
+    rgb(c);
+    out_ += " rg ";
+  }
+  void stroke(ChartColour c) {
+    rgb({c.red, c.green, c.blue, 1});
+    out_ += " RG ";
+  }
 
-  std::string encoded(const std::string& body) const {
+  // The text's string operand: glyph ids in hex with the font, else a
+  // literal string; notes the characters the font lacks.
+  void encode(const std::string& body) {
     if (font_) {
       static constexpr char kHex[] = "0123456789ABCDEF";
-      std::string hex = "<";
-      for (const char32_t c : Utf8ToCodePoints(body)) {
-        const unsigned g = font_->glyphFor(c);
-        for (int shift = 12; shift >= 0; shift -= 4) hex += kHex[(g >> shift) & 0xF];
-      }
-      return hex + ">";
+      out_ += '<';
+      Metrics::forEachCodePoint(body, [&](char32_t c) {
+        const unsigned g = metrics_->glyph(c);
+        for (int shift = 12; shift >= 0; shift -= 4) out_ += kHex[(g >> shift) & 0xF];
+        if (c >= 0x20 && g == 0) lacking_.push_back(c);
+      });
+      out_ += '>';
+      return;
     }
-    std::string literal = "(";
+    out_ += '(';
     for (const char c : body) {
-      if (c == '(' || c == ')' || c == '\\') literal += '\\';
-      literal += c;
+      if (c == '(' || c == ')' || c == '\\') out_ += '\\';
+      out_ += c;
     }
-    return literal + ")";
+    out_ += ')';
   }
 
+  const Metrics* metrics_;
   const SheetFont* font_;
   std::string out_;
   std::u32string lacking_;
@@ -163,6 +306,42 @@ constexpr ChartColour kBlack{0, 0, 0, 1};
 std::vector<std::string> wrapped(const Page& page, const std::string& text, double size, double width) {
   std::vector<std::string> lines;
   std::string line;
+  if (page.metrics().font() && IsValidUtf8(text)) {
+    // A line and a word both end at a space, so the advances of a line with
+    // the next word are those of the line so far followed by the space's and
+    // the word's, summed in the order page.width sums them all: each word is
+    // measured once, not the whole line again at every word.
+    const Metrics& metrics = page.metrics();
+    const double space = metrics.advance(U' ');
+    double lineSum = 0;
+    size_t from = 0;
+    while (from <= text.size()) {
+      size_t end = text.find(' ', from);
+      if (end == std::string::npos) end = text.size();
+      const std::string_view word(text.data() + from, end - from);
+      if (line.empty()) {
+        line.assign(word);
+        lineSum = 0;
+        metrics.addAdvances(word, lineSum);
+      } else {
+        double sum = lineSum + space;
+        metrics.addAdvances(word, sum);
+        if (sum * size / 1000 > width) {
+          lines.push_back(std::move(line));
+          line.assign(word);
+          lineSum = 0;
+          metrics.addAdvances(word, lineSum);
+        } else {
+          line += ' ';
+          line += word;
+          lineSum = sum;
+        }
+      }
+      from = end + 1;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+  }
   size_t from = 0;
   while (from <= text.size()) {
     size_t end = text.find(' ', from);
@@ -192,7 +371,7 @@ double fittingSize(const Page& page, const std::string& text, double wanted, dou
 
 class Flow {
  public:
-  Flow(const SheetFont* font, const SheetHeader& header) : font_(font), header_(header) { newPage(); }
+  Flow(const Metrics& metrics, const SheetHeader& header) : metrics_(metrics), header_(header) { newPage(); }
 
   // Room for a block of the given height: past the chart on the first page,
   // onto a new page when the page is full.
@@ -202,23 +381,23 @@ class Flow {
 
   // Lines of text at size, wrapped to the page's width, each kept whole.
   void paragraph(const std::string& text, double size, ChartColour colour = kBlack, double indent = 0) {
-    const double step = size * 1.3;
-    for (const auto& line : wrapped(page(), text, size, sheet::kPageWidth - 2 * kMargin - indent)) {
-      need(step);
-      y_ += step;
-      page().text(kMargin + indent, y_, line, size, colour);
-    }
+    drawLines(wrapped(page(), text, size, sheet::kPageWidth - 2 * kMargin - indent), size, colour, indent);
   }
 
   // Lines that read as one block: kept together, past the chart or on the
   // next page when they do not fit where the flow stands.
   void block(const std::vector<std::string>& lines, double size, ChartColour colour = kBlack) {
+    // Every page measures alike: the lines are wrapped once, for the height
+    // and for the drawing.
+    std::vector<std::vector<std::string>> wraps;
+    wraps.reserve(lines.size());
     double height = 0;
     for (const auto& line : lines) {
-      height += size * 1.3 * static_cast<double>(wrapped(page(), line, size, sheet::kPageWidth - 2 * kMargin).size());
+      wraps.push_back(wrapped(page(), line, size, sheet::kPageWidth - 2 * kMargin));
+      height += size * 1.3 * static_cast<double>(wraps.back().size());
     }
     if (height < kFlowBottom - top_) need(height);
-    for (const auto& line : lines) paragraph(line, size, colour);
+    for (const auto& wrap : wraps) drawLines(wrap, size, colour, 0);
   }
 
   void gap(double points) { y_ += points; }
@@ -231,15 +410,25 @@ class Flow {
   }
 
   Page& page() { return pages_.back(); }
-  const SheetFont* font() const { return font_; }
+  const Metrics& metrics() const { return metrics_; }
   double& y() { return y_; }
   bool firstPage() const { return pages_.size() == 1; }
   std::vector<Page>& pages() { return pages_; }
 
  private:
+  void drawLines(const std::vector<std::string>& lines, double size, ChartColour colour, double indent) {
+    const double step = size * 1.3;
+    for (const auto& line : lines) {
+      need(step);
+      y_ += step;
+      page().text(kMargin + indent, y_, line, size, colour);
+    }
+  }
+
   void newPage() {
-    pages_.emplace_back(font_);
+    pages_.emplace_back(metrics_);
     Page& p = page();
+    p.reserve(pages_.size() == 1 ? 48 << 10 : 8 << 10);
     p.text(kMargin, 52, pages_.size() == 1 ? kAnalysisPageTitle : std::string(kAnalysisPageTitle) + " (continued)", 16);
     y_ = top_ = drawHeader(p, 62);
   }
@@ -272,7 +461,7 @@ class Flow {
     return y + 4;
   }
 
-  const SheetFont* font_;
+  const Metrics& metrics_;
   SheetHeader header_;
   std::vector<Page> pages_;
   double y_ = 0;
@@ -288,7 +477,7 @@ void flowTable(Flow& flow, const AnalysisTable& table, const SpeedAnalysis& anal
   const double size = kSmallest, step = 8.8, gapWidth = 7;
   const double left = kMargin, right = sheet::kPageWidth - kMargin;
   // Measures only; pages are added as the table flows.
-  const Page measure(flow.font());
+  const Page measure(flow.metrics());
   // Headers split before their unit: "Low (rpm)" -> "Low", "(rpm)".
   std::vector<std::vector<std::string>> heads;
   for (const auto& h : table.headers) {
@@ -374,15 +563,15 @@ void flowTable(Flow& flow, const AnalysisTable& table, const SpeedAnalysis& anal
   }
 }
 
-std::vector<Page> layOutPages(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font,
-                              const SheetHeader& header) {
-  Flow flow(font, header);
+std::vector<Page> layOutPages(const SpeedAnalysis& analysis, const ChartDescription& chart,
+                              const LocaleMarkers& markers, const Metrics& metrics, const SheetHeader& header) {
+  Flow flow(metrics, header);
   const ChartColour worst = ColourOf(ChartInk::Conflict);
   flow.block(WarningLines(analysis), 8.5, {worst.red, worst.green, worst.blue, 1});
   flow.block(SummaryLines(analysis, markers), 8);
   flow.gap(3);
   flow.block(MarginLines(analysis, markers), 7.5);
-  flow.chart(DescribeChart(analysis));
+  flow.chart(chart);
   const AnalysisTable table = BandTable(analysis, markers);
   if (!table.rows.empty()) {
     flow.gap(6);
@@ -395,39 +584,57 @@ std::vector<Page> layOutPages(const SpeedAnalysis& analysis, const LocaleMarkers
   return std::move(flow.pages());
 }
 
-// The value of a filled field of the sheet, as its first page shows it.
-std::string fieldValue(QPDF& pdf, const std::string& name) {
-  auto fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
-  if (!fields.isArray()) return {};
-  for (int i = 0; i < fields.getArrayNItems(); ++i) {
-    auto field = fields.getArrayItem(i);
-    if (!field.isDictionary() || !field.getKey("/T").isString()) continue;
-    if (field.getKey("/T").getUTF8Value() != name) continue;
-    return field.getKey("/V").isString() ? field.getKey("/V").getUTF8Value() : std::string{};
-  }
-  return {};
-}
-
 }  // namespace
 
+// Each particular is the value of the first field of its name, as the first
+// page shows it; the fields are read once for all of them.
 SheetHeader ReadSheetHeader(QPDF& pdf) {
-  return {fieldValue(pdf, "txtCustName"), fieldValue(pdf, "txtCustLocation"), fieldValue(pdf, "txtCustPO"),
-          fieldValue(pdf, "PartNum"), fieldValue(pdf, "Date")};
+  SheetHeader header;
+  struct Wanted {
+    const char* name;
+    std::string* value;
+    bool found = false;
+  };
+  Wanted wanted[] = {{"txtCustName", &header.customer},
+                     {"txtCustLocation", &header.location},
+                     {"txtCustPO", &header.po},
+                     {"PartNum", &header.model},
+                     {"Date", &header.date}};
+  auto fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
+  if (!fields.isArray()) return header;
+  size_t left = std::size(wanted);
+  for (int i = 0; i < fields.getArrayNItems() && left > 0; ++i) {
+    auto field = fields.getArrayItem(i);
+    if (!field.isDictionary() || !field.getKey("/T").isString()) continue;
+    const std::string name = field.getKey("/T").getUTF8Value();
+    for (auto& w : wanted) {
+      if (w.found || name != w.name) continue;
+      w.found = true;
+      --left;
+      if (field.getKey("/V").isString()) *w.value = field.getKey("/V").getUTF8Value();
+      break;
+    }
+  }
+  return header;
 }
 
 namespace {
 
 // The contents, and in lacking the characters drawn that the font lacks.
-std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font,
-                                    const SheetHeader& header, int pagesBefore, std::u32string& lacking) {
-  std::vector<Page> pages = layOutPages(analysis, markers, font, header);
+// The chart is the analysis's: it does not depend on the font.
+std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const ChartDescription& chart,
+                                    const LocaleMarkers& markers, const SheetFont* font, const SheetHeader& header,
+                                    int pagesBefore, std::u32string& lacking) {
+  const Metrics metrics(font);
+  std::vector<Page> pages = layOutPages(analysis, chart, markers, metrics, header);
   const int total = pagesBefore + static_cast<int>(pages.size());
   std::vector<std::string> contents;
+  contents.reserve(pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
     pages[i].text(sheet::kPageWidth - kMargin, kPageNumberTop,
                   sheet::SheetPageText(pagesBefore + static_cast<int>(i) + 1, total), kSmallest, kBlack, 2);
-    contents.push_back(pages[i].content());
     lacking += pages[i].lacking();
+    contents.push_back(pages[i].takeContent());
   }
   return contents;
 }
@@ -437,7 +644,7 @@ std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const LocaleM
 std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
                                               const SheetFont* font, const SheetHeader& header, int pagesBefore) {
   std::u32string lacking;
-  return contentsOf(analysis, markers, font, header, pagesBefore, lacking);
+  return contentsOf(analysis, DescribeChart(analysis), markers, font, header, pagesBefore, lacking);
 }
 
 std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font) {
@@ -468,8 +675,9 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
     const int pagesBefore = static_cast<int>(document.getAllPages().size());
     const SheetHeader header = ReadSheetHeader(pdf);
     std::u32string lacking;
+    const ChartDescription chart = DescribeChart(analysis);
     std::vector<std::string> contents =
-        contentsOf(analysis, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
+        contentsOf(analysis, chart, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
     // A mark of the locale's numbers beyond the value font is drawn from the
     // installed font, as a value's letter is: the pages are set again in the
     // font that holds it.
@@ -477,7 +685,7 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
       if (!CoverValueCharacters(pdf, font ? &*font : nullptr, lacking, kValueFontPath, error)) return false;
       font = readFont();
       lacking.clear();
-      contents = contentsOf(analysis, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
+      contents = contentsOf(analysis, chart, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
     }
     std::vector<QPDFObjectHandle> made;
     for (const auto& content : contents) {

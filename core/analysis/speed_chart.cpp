@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
 
 #include "core/text/numbers.h"
 
@@ -20,10 +23,19 @@ double ChartTextWidth(const std::string& utf8, double size) {
   return static_cast<double>(units) * size / chart_font::kUnitsPerEm;
 }
 
-ChartRect ChartLabel::box() const {
+namespace {
+
+// The area a text of this width and size covers with its baseline starting at
+// at: the one formula of ChartLabel::box(), so that a place tried before the
+// label exists is the place it then covers, to the last bit.
+ChartRect textBox(ChartPoint at, double width, double size, bool upright) {
   if (upright) return {at.x - kChartAscent * size, at.y - width, at.x + kChartDescent * size, at.y};
   return {at.x, at.y - kChartAscent * size, at.x + width, at.y + kChartDescent * size};
 }
+
+}  // namespace
+
+ChartRect ChartLabel::box() const { return textBox(at, width, size, upright); }
 
 bool SegmentCrosses(ChartPoint from, ChartPoint to, const ChartRect& box) {
   // Liang-Barsky: narrow the segment's parameter range slab by slab.
@@ -108,6 +120,7 @@ double tickStep(double span) {
 struct Axis {
   double max = 1;
   std::vector<double> ticks;
+  std::vector<std::string> texts;  // each tick's text, made once for every layout of the chart
 };
 
 Axis axisFor(double top) {
@@ -116,6 +129,7 @@ Axis axisFor(double top) {
   const double step = tickStep(top);
   axis.max = std::ceil(top / step) * step;
   for (int i = 0; i * step <= axis.max + step / 2; ++i) axis.ticks.push_back(i * step);
+  for (const double t : axis.ticks) axis.texts.push_back(WholeText(t));
   return axis;
 }
 
@@ -199,48 +213,104 @@ class Builder {
   void dataLines();
   void placeLabels(std::vector<Note>& notes);
   void breakGrid();
-  bool free(const ChartRect& box, bool offTints) const;
-  bool tryPlace(const std::vector<ChartLabel>& candidates);
-  std::vector<ChartLabel> rayCandidates(ChartPoint end, const std::string& text, ChartInk ink) const;
+  bool onTint(const ChartRect& wide) const;
+  bool clear(const ChartRect& wide) const;
+  bool tryPlace(const ChartLabel& base, const std::vector<ChartPoint>& starts);
+  // tryPlace in steps, for candidates made as they are tried: begin, then
+  // consider each in order until it answers true, then end.
+  void beginPlace(const ChartLabel& base);
+  bool considerPlace(const ChartPoint& at);
+  bool endPlace();
+  void rayCandidates(ChartPoint end, double width, std::vector<ChartPoint>& out) const;
 
   const SpeedAnalysis& a_;
   const Axis& xAxis_;
   const Axis& yAxis_;
   ChartDescription c_;
   std::vector<ChartLine> obstacles_;  // data lines a label keeps clear of
+  // While the labels are placed: the boxes of the labels so far (in the
+  // order of c_.labels) and the tints a label keeps off if it can. A
+  // candidate is tested against these, and becomes a label only once chosen.
+  std::vector<ChartRect> placed_;
+  std::vector<ChartRect> tints_;
+  std::vector<ChartPoint> starts_;  // the candidates of the label being placed
+  const ChartLabel* placing_ = nullptr;  // the label being placed
+  ChartRect inside_;                     // where its box must lie
+  std::optional<ChartPoint> choice_;     // its first free place on a tint so far
   std::vector<ChartLine> grid_;
   std::vector<std::pair<ChartPoint, std::string>> rays_;  // blade pass and shaft line ends
   double hzPerRpm_ = 0;
+  std::optional<Axis> hzAxis_;  // the drive output frequency's, the same for every layout
 };
 
-bool Builder::free(const ChartRect& box, bool offTints) const {
-  if (!c_.plot.grown(-kInset).contains(box)) return false;
-  const ChartRect wide = box.grown(kGap);
-  if (offTints) {
-    for (const auto& band : c_.bands) {
-      if (band.ink != ChartInk::OperatingRange && band.box.overlaps(wide)) return false;
-    }
+// wide: a candidate's box grown by the gap kept around it.
+bool Builder::onTint(const ChartRect& wide) const {
+  for (const auto& tint : tints_) {
+    if (tint.overlaps(wide)) return true;
   }
-  for (const auto& l : c_.labels) {
-    if (l.box().overlaps(wide)) return false;
+  return false;
+}
+
+// Clear of every label placed and every data line.
+bool Builder::clear(const ChartRect& wide) const {
+  for (const auto& box : placed_) {
+    if (box.overlaps(wide)) return false;
   }
+  // A line whose ends both lie well beyond one side of the box cannot reach
+  // it; the margin is far above the rounding of the exact test, so that the
+  // lines passed over are only those the exact test would pass too.
+  constexpr double kMargin = 1e-6;
+  const double left = wide.left - kMargin, right = wide.right + kMargin;
+  const double top = wide.top - kMargin, bottom = wide.bottom + kMargin;
   for (const auto& line : obstacles_) {
+    if ((line.from.x < left && line.to.x < left) || (line.from.x > right && line.to.x > right) ||
+        (line.from.y < top && line.to.y < top) || (line.from.y > bottom && line.to.y > bottom)) {
+      continue;
+    }
     if (SegmentCrosses(line.from, line.to, wide)) return false;
   }
   return true;
 }
 
-// The first free candidate, off the critical and lockout tints if any is.
-bool Builder::tryPlace(const std::vector<ChartLabel>& candidates) {
-  for (const bool offTints : {true, false}) {
-    for (const auto& candidate : candidates) {
-      if (free(candidate.box(), offTints)) {
-        c_.labels.push_back(candidate);
-        return true;
-      }
-    }
+// The first free candidate, off the critical and lockout tints if any is:
+// base with its baseline starting at one of the starts, tried in order.
+bool Builder::tryPlace(const ChartLabel& base, const std::vector<ChartPoint>& starts) {
+  beginPlace(base);
+  for (const ChartPoint& at : starts) {
+    if (considerPlace(at)) break;
   }
-  return false;
+  return endPlace();
+}
+
+void Builder::beginPlace(const ChartLabel& base) {
+  for (size_t i = placed_.size(); i < c_.labels.size(); ++i) placed_.push_back(c_.labels[i].box());
+  placing_ = &base;
+  inside_ = c_.plot.grown(-kInset);
+  choice_.reset();
+}
+
+// One pass for both choices: the first candidate off the tints wins at once;
+// failing one, the first free candidate on a tint. True when the search is
+// over.
+bool Builder::considerPlace(const ChartPoint& at) {
+  const ChartRect box = textBox(at, placing_->width, placing_->size, placing_->upright);
+  if (!inside_.contains(box)) return false;
+  const ChartRect wide = box.grown(kGap);
+  const bool tinted = onTint(wide);
+  if (tinted && choice_) return false;  // a free place on a tint is found already
+  if (!clear(wide)) return false;
+  choice_ = at;
+  return !tinted;
+}
+
+bool Builder::endPlace() {
+  const ChartLabel& base = *placing_;
+  placing_ = nullptr;
+  if (!choice_) return false;
+  c_.labels.push_back(base);
+  c_.labels.back().at = *choice_;
+  placed_.push_back(c_.labels.back().box());
+  return true;
 }
 
 void Builder::frameAndAxes() {
@@ -248,19 +318,19 @@ void Builder::frameAndAxes() {
   const ChartRect& p = c.plot;
   const ChartInk axis = ChartInk::Axis;
   // Grid lines inside the frame, broken around the labels later.
-  for (double t : xAxis_.ticks) {
-    const double x = c.xOf(t);
+  for (size_t i = 0; i < xAxis_.ticks.size(); ++i) {
+    const double x = c.xOf(xAxis_.ticks[i]);
     if (x > p.left + 0.5 && x < p.right - 0.5) grid_.push_back({{x, p.top}, {x, p.bottom}, ChartInk::Grid, 0.5});
     c.lines.push_back({{x, p.bottom}, {x, p.bottom + kTickLength}, axis, 0.6});
-    c.labels.push_back(makeLabel(0, p.bottom + kTickLength + kGap + kChartAscent * kTickSize + 0.5, WholeText(t),
+    c.labels.push_back(makeLabel(0, p.bottom + kTickLength + kGap + kChartAscent * kTickSize + 0.5, xAxis_.texts[i],
                                  kTickSize, ChartInk::Text));
     c.labels.back().at.x = x - c.labels.back().width / 2;
   }
-  for (double t : yAxis_.ticks) {
-    const double y = c.yOf(t);
+  for (size_t i = 0; i < yAxis_.ticks.size(); ++i) {
+    const double y = c.yOf(yAxis_.ticks[i]);
     if (y > p.top + 0.5 && y < p.bottom - 0.5) grid_.push_back({{p.left, y}, {p.right, y}, ChartInk::Grid, 0.5});
     c.lines.push_back({{p.left - kTickLength, y}, {p.left, y}, axis, 0.6});
-    ChartLabel label = makeLabel(0, y + 0.36 * kTickSize, WholeText(t), kTickSize, ChartInk::Text);
+    ChartLabel label = makeLabel(0, y + 0.36 * kTickSize, yAxis_.texts[i], kTickSize, ChartInk::Text);
     label.at.x = p.left - kTickLength - kGap - 0.5 - label.width;
     c.labels.push_back(label);
   }
@@ -276,12 +346,13 @@ void Builder::frameAndAxes() {
   if (c.hzScale) {
     // The drive's output frequency runs with the motor speed: a scale along
     // the top reads a band's limits in the Hz a drive's skip bands are set in.
-    const Axis hz = axisFor(c.xMax * hzPerRpm_);
-    for (double t : hz.ticks) {
+    const Axis& hz = *hzAxis_;
+    for (size_t i = 0; i < hz.ticks.size(); ++i) {
+      const double t = hz.ticks[i];
       if (t > c.xMax * hzPerRpm_ + 1e-9) break;
       const double x = c.xOf(t / hzPerRpm_);
       c.lines.push_back({{x, p.top - kTickLength}, {x, p.top}, axis, 0.6});
-      ChartLabel label = makeLabel(0, p.top - kTickLength - kGap - 0.5 - kChartDescent * kTickSize, WholeText(t),
+      ChartLabel label = makeLabel(0, p.top - kTickLength - kGap - 0.5 - kChartDescent * kTickSize, hz.texts[i],
                                    kTickSize, ChartInk::Text);
       label.at.x = x - label.width / 2;
       c.labels.push_back(label);
@@ -345,11 +416,11 @@ void Builder::dataLines() {
   }
 }
 
-std::vector<ChartLabel> Builder::rayCandidates(ChartPoint end, const std::string& text, ChartInk ink) const {
+// The starts tried for a label of the given width beside a ray ending at end.
+void Builder::rayCandidates(ChartPoint end, double width, std::vector<ChartPoint>& out) const {
   const ChartRect& p = c_.plot;
-  std::vector<ChartLabel> out;
-  const ChartLabel base = makeLabel(0, 0, text, kLabelSize, ink);
-  const double w = base.width, up = kChartAscent * kLabelSize, down = kChartDescent * kLabelSize;
+  out.clear();
+  const double w = width, up = kChartAscent * kLabelSize, down = kChartDescent * kLabelSize;
   for (double t = 0.97; t > 0.15; t -= 0.05) {
     const ChartPoint at{p.left + t * (end.x - p.left), p.bottom + t * (end.y - p.bottom)};
     const double middle = at.y + (up - down) / 2;
@@ -357,12 +428,9 @@ std::vector<ChartLabel> Builder::rayCandidates(ChartPoint end, const std::string
                                    ChartPoint{at.x - w / 2, at.y - 3 - down}, ChartPoint{at.x - w / 2, at.y + 3 + up},
                                    // A rising line leaves the upper left and the lower right free.
                                    ChartPoint{at.x - 3 - w, at.y - 3 - down}, ChartPoint{at.x + 3, at.y + 3 + up}}) {
-      ChartLabel label = base;
-      label.at = start;
-      out.push_back(label);
+      out.push_back(start);
     }
   }
-  return out;
 }
 
 void Builder::placeLabels(std::vector<Note>& notes) {
@@ -370,6 +438,10 @@ void Builder::placeLabels(std::vector<Note>& notes) {
   const ChartRect& p = c.plot;
   const SpeedAnalysis& a = a_;
   const double up = kChartAscent * kLabelSize, down = kChartDescent * kLabelSize;
+  tints_.clear();
+  for (const auto& band : c.bands) {
+    if (band.ink != ChartInk::OperatingRange) tints_.push_back(band.box);
+  }
 
   // Running speeds first: marks too close to label apart share one label.
   const std::vector<RunningMark> marks = runningMarks(a);
@@ -395,15 +467,11 @@ void Builder::placeLabels(std::vector<Note>& notes) {
     const ChartLabel base = makeLabel(0, 0, text + " rpm", kLabelSize, ChartInk::Operating);
     const double first = c.xOf(std::clamp(group.front().rpm, 0.0, c.xMax));
     const double last = c.xOf(std::clamp(group.back().rpm, 0.0, c.xMax));
-    std::vector<ChartLabel> candidates;
+    starts_.clear();
     for (double baseline = p.top + kInset + kGap + up + 1; baseline < p.bottom - down - kInset; baseline += 9) {
-      for (const double x : {last + 3, first - 3 - base.width}) {
-        ChartLabel label = base;
-        label.at = {x, baseline};
-        candidates.push_back(label);
-      }
+      for (const double x : {last + 3, first - 3 - base.width}) starts_.push_back({x, baseline});
     }
-    tryPlace(candidates);  // the legend names every running speed
+    tryPlace(base, starts_);  // the legend names every running speed
   }
 
   // Lockout bands: the limits below the band, else above it.
@@ -413,40 +481,55 @@ void Builder::placeLabels(std::vector<Note>& notes) {
     const double bandTop = c.yOf(std::min(1.1 * crit, c.yMax)), bandBottom = c.yOf(0.9 * crit);
     for (const auto& band : a.bands) {
       const ChartInk ink = conflict(band) ? ChartInk::Conflict : ChartInk::Text;
+      const std::string text = bandText(band);
       if (band.lowRpm >= c.xMax) {
-        notes.push_back({bandText(band) + " (beyond the chart)", ink});
+        notes.push_back({text + " (beyond the chart)", ink});
         continue;
       }
-      const ChartLabel base = makeLabel(0, 0, bandText(band), kLabelSize, ink);
+      const ChartLabel base = makeLabel(0, 0, text, kLabelSize, ink);
       const double left = c.xOf(band.lowRpm), right = c.xOf(std::min(band.highRpm, c.xMax));
       // The nearest free place wins: a row further from the band costs as
       // much as a slide of 12 points beyond its ends. Slides within the
       // label's own width are tried first, the rest of the plot after.
       const double centred = (left + right - base.width) / 2;
+      // The candidates are tried in the order of their cost, the first made
+      // first among equals. Those of a row cost at least 12 a row, so the
+      // rows are made one by one: once a row is made, every candidate made
+      // so far that costs no more than the next row's least is in its final
+      // place in that order and is tried before the next row is made.
+      auto byCost = [](const auto& l, const auto& r) { return l.first < r.first; };
+      std::vector<std::pair<double, ChartPoint>> ranked;
       auto attempt = [&](double fromShift, double toShift) {
-        std::vector<std::pair<double, ChartLabel>> ranked;
+        ranked.clear();
+        beginPlace(base);
         for (int row = 0; row < 8; ++row) {
+          const auto made = static_cast<std::ptrdiff_t>(ranked.size());
           for (const double baseline : {bandBottom + kGap + 1 + up + row * 9.0, bandTop - kGap - 1 - down - row * 9.0}) {
             for (double shift = fromShift; shift < toShift; shift += 6) {
               for (const double x : {centred - shift, centred + shift}) {
-                ChartLabel label = base;
-                label.at = {std::clamp(x, p.left + kInset + kGap, p.right - kInset - kGap - base.width), baseline};
-                if (label.at.x != x && std::abs(label.at.x - x) > 6) continue;  // clamped: tried already
-                const double off = std::abs(label.at.x + base.width / 2 - (left + right) / 2);
+                const ChartPoint at{std::clamp(x, p.left + kInset + kGap, p.right - kInset - kGap - base.width),
+                                    baseline};
+                if (at.x != x && std::abs(at.x - x) > 6) continue;  // clamped: tried already
+                const double off = std::abs(at.x + base.width / 2 - (left + right) / 2);
                 const double beyond = std::max(0.0, off - std::max(0.0, (right - left - base.width) / 2));
-                ranked.push_back({beyond + row * 12.0 + (baseline < bandTop ? 1 : 0), label});
+                ranked.push_back({beyond + row * 12.0 + (baseline < bandTop ? 1 : 0), at});
                 if (shift == 0) break;
               }
             }
           }
+          std::stable_sort(ranked.begin() + made, ranked.end(), byCost);
+          std::inplace_merge(ranked.begin(), ranked.begin() + made, ranked.end(), byCost);
+          const double nextRow = row + 1 < 8 ? (row + 1) * 12.0 : std::numeric_limits<double>::infinity();
+          size_t tried = 0;
+          for (; tried < ranked.size() && ranked[tried].first <= nextRow; ++tried) {
+            if (considerPlace(ranked[tried].second)) return endPlace();
+          }
+          ranked.erase(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(tried));
         }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-        std::vector<ChartLabel> candidates;
-        for (auto& [cost, label] : ranked) candidates.push_back(std::move(label));
-        return tryPlace(candidates);
+        return endPlace();
       };
       const double near = std::ceil((base.width + (right - left) / 2 + 6) / 6) * 6;
-      if (!attempt(0, near) && !attempt(near, p.width() + 6)) notes.push_back({bandText(band), ink});
+      if (!attempt(0, near) && !attempt(near, p.width() + 6)) notes.push_back({text, ink});
     }
   }
 
@@ -454,36 +537,34 @@ void Builder::placeLabels(std::vector<Note>& notes) {
     const double bandTop = c.yOf(std::min(1.1 * crit, c.yMax)), bandBottom = c.yOf(0.9 * crit);
     const ChartLabel base = makeLabel(0, 0, "critical speed " + WholeText(crit) + " cpm", kLabelSize,
                                       ChartInk::Critical);
-    std::vector<ChartLabel> candidates;
+    starts_.clear();
     for (const double baseline : {bandTop - kGap - 1 - down, bandBottom + kGap + 1 + up, bandTop - 10 - down,
                                   bandBottom + 10 + up}) {
       for (double x = p.left + kInset + kGap; x + base.width < p.right - kInset; x += 12) {
-        ChartLabel label = base;
-        label.at = {x, baseline};
-        candidates.push_back(label);
+        starts_.push_back({x, baseline});
       }
     }
-    tryPlace(candidates);  // the legend gives the critical speed
+    tryPlace(base, starts_);  // the legend gives the critical speed
   }
 
   bool rayMoved = false;
   for (const auto& [end, text] : rays_) {
     const bool shaft = text.rfind("shaft", 0) == 0;
-    if (!tryPlace(rayCandidates(end, text, shaft ? ChartInk::Shaft : ChartInk::BladePass)) && !shaft) rayMoved = true;
+    const ChartLabel base = makeLabel(0, 0, text, kLabelSize, shaft ? ChartInk::Shaft : ChartInk::BladePass);
+    rayCandidates(end, base.width, starts_);
+    if (!tryPlace(base, starts_) && !shaft) rayMoved = true;
   }
   if (rayMoved) notes.push_back({"Blade pass lines from the shallowest: 1X / 2X / 3X", ChartInk::BladePass});
 
   if (a.contactFactory) {
     const ChartLabel base = makeLabel(0, 0, a.contactFactoryText, 10, ChartInk::Critical);
-    std::vector<ChartLabel> candidates;
+    starts_.clear();
     for (double fy : {0.5, 0.35, 0.65, 0.2, 0.8}) {
       for (double fx : {0.5, 0.3, 0.15, 0.05}) {
-        ChartLabel label = base;
-        label.at = {p.left + fx * (p.width() - base.width), p.top + fy * p.height()};
-        candidates.push_back(label);
+        starts_.push_back({p.left + fx * (p.width() - base.width), p.top + fy * p.height()});
       }
     }
-    if (!tryPlace(candidates)) notes.push_back({a.contactFactoryText, ChartInk::Critical});
+    if (!tryPlace(base, starts_)) notes.push_back({a.contactFactoryText, ChartInk::Critical});
   } else if (hasCrit && a.fanBlades <= 0) {
     notes.push_back({"Blade count not given: the bands of 2 to 12 blades are in the table", ChartInk::Text});
   }
@@ -523,6 +604,7 @@ void Builder::breakGrid() {
 ChartDescription Builder::build(int legendRows, std::vector<Note>& notes) {
   c_ = ChartDescription{};
   obstacles_.clear();
+  placed_.clear();
   grid_.clear();
   rays_.clear();
   notes.clear();
@@ -532,14 +614,15 @@ ChartDescription Builder::build(int legendRows, std::vector<Note>& notes) {
   if (a_.supplyHz && a_.synchronousRpm > 0) {
     c.hzScale = true;
     hzPerRpm_ = *a_.supplyHz / a_.synchronousRpm;
+    if (!hzAxis_) hzAxis_ = axisFor(c.xMax * hzPerRpm_);
   }
 
   double widestY = 0;
-  for (double t : yAxis_.ticks) widestY = std::max(widestY, ChartTextWidth(WholeText(t), kTickSize));
+  for (const auto& text : yAxis_.texts) widestY = std::max(widestY, ChartTextWidth(text, kTickSize));
   double lastX = ChartTextWidth(WholeText(xAxis_.max), kTickSize);
   if (c.hzScale) {
     // A frequency tick may stand at the right edge too.
-    for (double t : axisFor(c.xMax * hzPerRpm_).ticks) lastX = std::max(lastX, ChartTextWidth(WholeText(t), kTickSize));
+    for (const auto& text : hzAxis_->texts) lastX = std::max(lastX, ChartTextWidth(text, kTickSize));
   }
   c.plot.left = kEdge + kAxisTitleSize + 4 + widestY + kTickLength + kGap + 0.5;
   c.plot.right = c.width - kEdge - std::max(6.0, lastX / 2 + 1);
