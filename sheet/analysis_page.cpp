@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -36,54 +36,21 @@ constexpr double kMargin = 36;
 std::string n(double value) { return PlainFixed(value, 2); }
 
 // Appends n(value) without a string of its own: the pages' content streams
-// are thousands of numbers. The hundredths are rounded from the double's
-// exact binary value, to nearest with ties to even, as the fixed
-// std::to_chars behind n() rounds them; the text is n()'s, trailing zeros and
-// the sign of a zero dropped.
+// are thousands of numbers. The same fixed std::to_chars as n(), into a
+// buffer on the stack, and n()'s text: trailing zeros and the sign of a zero
+// dropped.
 void appendNumber(std::string& out, double value) {
   if (!std::isfinite(value) || !(std::fabs(value) < 1e15)) {
     out += n(value);
     return;
   }
-  const auto bits = std::bit_cast<uint64_t>(value);
-  const bool negative = (bits >> 63) != 0;
-  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
-  int exponent = -1074;  // zero and the subnormals
-  if (biased != 0) {
-    mantissa |= uint64_t{1} << 52;
-    exponent = biased - 1075;
-  }
-  // value = mantissa * 2^exponent, and below 1e15 the exponent is negative:
-  // the hundredths are mantissa * 100 (under 2^60) shifted right, rounded.
-  const uint64_t scaled = mantissa * 100;
-  const int shift = -exponent;
-  uint64_t hundredths = 0;
-  if (shift < 64) {
-    hundredths = scaled >> shift;
-    const uint64_t rest = scaled - (hundredths << shift), half = uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
-  }
-  if (hundredths == 0) {
-    out += '0';
-    return;
-  }
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
-  char* at = end;
-  const auto fraction = static_cast<unsigned>(hundredths % 100);
-  if (fraction != 0) {
-    if (fraction % 10 != 0) *--at = static_cast<char>('0' + fraction % 10);
-    *--at = static_cast<char>('0' + fraction / 10);
-    *--at = '.';
-  }
-  uint64_t whole = hundredths / 100;
-  do {
-    *--at = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (negative) *--at = '-';
-  out.append(at, static_cast<size_t>(end - at));
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+  const char* end = result.ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+  out += text == "-0" ? std::string_view("0") : text;
 }
 
 // The font's glyphs and advances, those of ASCII looked up once for all the
