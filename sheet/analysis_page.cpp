@@ -659,7 +659,7 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
       auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
           "<< /Type /Page /MediaBox [0 0 " + n(sheet::kPageWidth) + " " + n(sheet::kPageHeight) + "] >>"));
       page.replaceKey("/Resources", resources);
-      page.replaceKey("/Contents", NewFlateStream(pdf, content));
+      page.replaceKey("/Contents", NewCompactStream(pdf, content));
       made.push_back(page);
     }
     // The pages join the document last, once everything they need is made: a
@@ -688,6 +688,10 @@ bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analy
     // The two pages were written moments ago: their streams are copied as
     // they are, not decoded and compressed again.
     writer.setDecodeLevel(qpdf_dl_none);
+    // Written as the filler writes a sheet: plain objects, and the small
+    // streams stored plainly left so (flate_stream.h).
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setCompressStreams(false);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     written.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

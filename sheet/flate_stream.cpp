@@ -9,7 +9,12 @@
 
 namespace korvash {
 
-QPDFObjectHandle NewFlateStream(QPDF& pdf, const std::string& data) {
+QPDFObjectHandle NewCompactStream(QPDF& pdf, const std::string& data) {
+  if (data.size() < kPlainStreamLimit) {
+    auto stream = QPDFObjectHandle::newStream(&pdf);
+    stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return stream;
+  }
   // A window larger than the data finds no longer matches; the hash table
   // follows the window (zlib's default pairing is window 15, level 8).
   int windowBits = 9;

@@ -66,7 +66,7 @@ int Quadding(QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& fiel
 
 QPDFObjectHandle AppearanceStream(QPDF& pdf, const std::string& content, double width, double height,
                                   QPDFObjectHandle fontObject) {
-  auto stream = NewFlateStream(pdf, content);
+  auto stream = NewCompactStream(pdf, content);
   auto dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
@@ -272,6 +272,10 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     // object streams: packing them was 40 % of the writer's work and a sixth
     // of a whole quote's, for about 20 KB of a sheet's 90.
     writer.setObjectStreamMode(qpdf_o_disable);
+    // The small streams the fill stored plainly stay so (flate_stream.h).
+    // The appearances qpdf makes for a form without the Unicode font are
+    // filled in by the writer, which it does only while compressing.
+    if (font) writer.setCompressStreams(false);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     sheetBytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());

@@ -211,7 +211,7 @@ QPDFObjectHandle ValueFontDictionary(QPDF& pdf, const std::string& fontBytes, co
   const std::string program = SubsetProgram(font, drawn);
   const std::string name = "/" + SubsetTag(glyphs) + "+" + font.postScriptName();
 
-  auto fontFile = NewFlateStream(pdf, program);
+  auto fontFile = NewCompactStream(pdf, program);
   fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
 
   auto bbox = QPDFObjectHandle::newArray();
@@ -246,7 +246,7 @@ QPDFObjectHandle ValueFontDictionary(QPDF& pdf, const std::string& fontBytes, co
   type0.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
   type0.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
   type0.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({pdf.makeIndirectObject(cidFont)}));
-  type0.replaceKey("/ToUnicode", NewFlateStream(pdf, ToUnicodeCMap(glyphToChar)));
+  type0.replaceKey("/ToUnicode", NewCompactStream(pdf, ToUnicodeCMap(glyphToChar)));
   return type0;
 }
 
