@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <functional>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMetaObject>
@@ -205,6 +206,16 @@ void frmFrontGUI::build() {
   ensurePolished();
   layout()->activate();
   create();
+  // And the window is painted once, unseen, into a strip of scratch image a
+  // band at a time: the glyphs of its captions and the style's drawn parts
+  // (button faces, frames, the check boxes) go into their caches now, so
+  // that the first paint on the screen only puts them together. A strip
+  // rather than a whole window's image, so that this costs 170 KB and not
+  // 1.5 MB of memory while it lasts.
+  QImage band(width(), 64, QImage::Format_RGB32);
+  for (int top = 0; top < height(); top += band.height()) {
+    render(&band, QPoint(), QRegion(0, top, width(), band.height()));
+  }
 }
 
 void frmFrontGUI::showEvent(QShowEvent* event) {
