@@ -111,11 +111,13 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   // welcome window, and so this window too, that much longer from the screen.
   // Closed before its first paint, it leaves the building to be done here.
   session_.VersionText = BuildVersionText(services_.programVersion());
-  {
-    WelcomeForm welcome(session_.VersionText);
-    new AfterFirstPaint(&welcome, [this] { build(); });
-    welcome.exec();
-  }
+  auto* welcome = new WelcomeForm(session_.VersionText);
+  new AfterFirstPaint(welcome, [this] { build(); });
+  welcome->exec();
+  // Gone from the screen now; taken apart (its native window, its pictures:
+  // about a millisecond) once the event loop runs again, after this window
+  // has been shown.
+  welcome->deleteLater();
   build();
   StartFreshJob(session_, state_, services_);
   look::centreOnScreen(this);
