@@ -9,12 +9,24 @@
 # user data file, so that no question holds the start.
 #
 # Usage: bench/startup_bench.sh [build folder, default build] [runs, default 5]
+#                               [folder of an earlier program]
+# The earlier program (a folder holding the korvash, korvash-desktop-sheet.so
+# and KORVASH.pdf of another build, e.g. a copy of build/bin made before a
+# change) is measured as well, in turn with the other two, so that before
+# and after are compared side by side under the same load.
 # Starts a display of its own under Xvfb when none is set. Needs xdotool.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs="${2:-5}"
+before=""
+if [ -n "${3:-}" ]; then
+  before="$(cd "$3" && pwd)"
+  for file in korvash korvash-desktop-sheet.so KORVASH.pdf; do
+    [ -f "$before/$file" ] || { echo "startup_bench: $before/$file is missing" >&2; exit 1; }
+  done
+fi
 
 for tool in xdotool pkg-config g++ Xvfb; do
   command -v "$tool" >/dev/null || { echo "startup_bench: $tool is missing" >&2; exit 1; }
@@ -63,6 +75,11 @@ mkdir "$work/program"
 cp "$build/bin/korvash" "$build/bin/korvash-desktop-sheet.so" "$build/bin/KORVASH.pdf" "$work/program/"
 export XDG_DATA_HOME="$work/data"
 printf 'rejected\r\n' > "$work/program/Userdata.usr"
+if [ -n "$before" ]; then
+  mkdir "$work/before"
+  cp "$before/korvash" "$before/korvash-desktop-sheet.so" "$before/KORVASH.pdf" "$work/before/"
+  printf 'rejected\r\n' > "$work/before/Userdata.usr"
+fi
 
 # The yardstick, optimised as the program's default build is.
 g++ -std=c++20 -O2 -fPIC $(pkg-config --cflags Qt6Widgets) "$root/bench/minimal_window.cpp" \
@@ -98,23 +115,36 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-declare -a min_ms min_kb kor_ms kor_kb
+declare -a min_ms min_kb kor_ms kor_kb bef_ms bef_kb
 for ((i = 0; i < runs; i++)); do
   measure "$work/minimal" "Minimal Qt window" 0
   min_ms+=("$shown_ms"); min_kb+=("$peak_kb")
   measure "$work/program/korvash" "KORVASH - [0-9.]*" 3000
   kor_ms+=("$shown_ms"); kor_kb+=("$peak_kb")
+  if [ -n "$before" ]; then
+    measure "$work/before/korvash" "KORVASH - [0-9.]*" 3000
+    bef_ms+=("$shown_ms"); bef_kb+=("$peak_kb")
+  fi
 done
 
 m_ms=$(printf '%s\n' "${min_ms[@]}" | median)
 m_kb=$(printf '%s\n' "${min_kb[@]}" | median)
 k_ms=$(printf '%s\n' "${kor_ms[@]}" | median)
 k_kb=$(printf '%s\n' "${kor_kb[@]}" | median)
+b_ms=0
+b_kb=0
+if [ -n "$before" ]; then
+  b_ms=$(printf '%s\n' "${bef_ms[@]}" | median)
+  b_kb=$(printf '%s\n' "${bef_kb[@]}" | median)
+fi
 
-awk -v runs="$runs" -v m_ms="$m_ms" -v m_kb="$m_kb" -v k_ms="$k_ms" -v k_kb="$k_kb" 'BEGIN {
+awk -v runs="$runs" -v m_ms="$m_ms" -v m_kb="$m_kb" -v k_ms="$k_ms" -v k_kb="$k_kb" \
+    -v b_ms="$b_ms" -v b_kb="$b_kb" 'BEGIN {
   printf "runs: %d (medians)\n", runs
   printf "%-28s %10s %10s\n", "", "start ms", "peak MB"
   printf "%-28s %10d %10.1f\n", "minimal Qt window", m_ms, m_kb / 1024
+  if (b_ms > 0) printf "%-28s %10d %10.1f\n", "earlier korvash", b_ms, b_kb / 1024
   printf "%-28s %10d %10.1f\n", "korvash (less 3 ticks)", k_ms, k_kb / 1024
+  if (b_ms > 0) printf "%-28s %10.2f %10.2f\n", "earlier korvash / minimal", b_ms / m_ms, b_kb / m_kb
   printf "%-28s %10.2f %10.2f\n", "korvash / minimal", k_ms / m_ms, k_kb / m_kb
 }'

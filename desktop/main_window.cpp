@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <functional>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMetaObject>
@@ -110,11 +111,13 @@ frmFrontGUI::frmFrontGUI(Session& session, SelectionState& state, Services& serv
   // welcome window, and so this window too, that much longer from the screen.
   // Closed before its first paint, it leaves the building to be done here.
   session_.VersionText = BuildVersionText(services_.programVersion());
-  {
-    WelcomeForm welcome(session_.VersionText);
-    new AfterFirstPaint(&welcome, [this] { build(); });
-    welcome.exec();
-  }
+  auto* welcome = new WelcomeForm(session_.VersionText);
+  new AfterFirstPaint(welcome, [this] { build(); });
+  welcome->exec();
+  // Gone from the screen now; taken apart (its native window, its pictures:
+  // about a millisecond) once the event loop runs again, after this window
+  // has been shown.
+  welcome->deleteLater();
   build();
   StartFreshJob(session_, state_, services_);
   look::centreOnScreen(this);
@@ -205,6 +208,16 @@ void frmFrontGUI::build() {
   ensurePolished();
   layout()->activate();
   create();
+  // And the window is painted once, unseen, into a strip of scratch image a
+  // band at a time: the glyphs of its captions and the style's drawn parts
+  // (button faces, frames, the check boxes) go into their caches now, so
+  // that the first paint on the screen only puts them together. A strip
+  // rather than a whole window's image, so that this costs 170 KB and not
+  // 1.5 MB of memory while it lasts.
+  QImage band(width(), 64, QImage::Format_RGB32);
+  for (int top = 0; top < height(); top += band.height()) {
+    render(&band, QPoint(), QRegion(0, top, width(), band.height()));
+  }
 }
 
 void frmFrontGUI::showEvent(QShowEvent* event) {

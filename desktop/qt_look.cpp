@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QWidget>
+#include <memory>
 #include <utility>
 
 // Outside any namespace: the macro declares the registration function.
@@ -125,6 +126,40 @@ const QIcon& programIcon() {
 }
 
 void setProgramIcon(QWidget* window) { window->setWindowIcon(programIcon()); }
+
+namespace {
+
+// Draws its label's picture from the SVG at every paint, before the label
+// paints its own (empty) contents. The SVG is read at the first paint and kept
+// while the label lives.
+class SvgPaint : public QObject {
+ public:
+  SvgPaint(QLabel* label, QString resource) : QObject(label), resource_(std::move(resource)) {
+    label->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* label = static_cast<QLabel*>(watched);
+      if (!svg_) svg_ = std::make_unique<QSvgRenderer>(resource_);
+      QPainter painter(label);
+      svg_->render(&painter, QRectF(label->contentsRect()));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QString resource_;
+  std::unique_ptr<QSvgRenderer> svg_;
+};
+
+}  // namespace
+
+void paintSvg(QLabel* label, const QString& resource) {
+  initResources();
+  new SvgPaint(label, resource);
+}
 
 QPixmap svgPicture(const QString& resource) {
   initResources();

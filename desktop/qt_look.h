@@ -7,6 +7,7 @@
 #include <QString>
 
 class QIcon;
+class QLabel;
 class QPixmap;
 class QWidget;
 
@@ -53,5 +54,13 @@ void setProgramIcon(QWidget* window);
 // long after its window has closed) and copies each image once on the way
 // into the pixmap.
 QPixmap svgPicture(const QString& resource);
+
+// The label shows a picture of the program stretched to its contents, as a
+// label with scaled contents shows a pixmap, but drawn from the SVG at each
+// paint straight onto the window: for a large picture of a window that is
+// shown once, such as the welcome window's, which would otherwise be drawn
+// into an image of its own before the window could be shown (1.3 MB of fresh
+// memory, and the label copies it twice more at its first paint).
+void paintSvg(QLabel* label, const QString& resource);
 
 }  // namespace korvash::look

@@ -18,9 +18,11 @@ WelcomeForm::WelcomeForm(const std::string& versionText, QWidget* parent)
     : QDialog(parent), timer_(new QTimer(this)), versionText_(versionText) {
   look::initResources();
   ui.setupUi(this);
-  // The pictures are drawn here rather than by the design (see svgPicture).
-  ui.Picture1->setPixmap(look::svgPicture(QStringLiteral(":/korvash/welcome.svg")));
-  ui.Picture2->setPixmap(look::svgPicture(QStringLiteral(":/korvash/logo.svg")));
+  // The pictures are drawn here rather than by the design, straight onto the
+  // window when it is painted (see paintSvg): nothing is drawn before the
+  // window can be shown.
+  look::paintSvg(ui.Picture1, QStringLiteral(":/korvash/welcome.svg"));
+  look::paintSvg(ui.Picture2, QStringLiteral(":/korvash/logo.svg"));
   look::withoutMaximise(this);
   setFixedSize(size());
   look::setProgramIcon(this);

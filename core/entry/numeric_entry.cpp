@@ -38,7 +38,9 @@ void CheckDecimalMarker(Session& session, Services& services) {
   std::string line;
   std::string reason;
   // A link planted at the probe's name is replaced, never written through.
-  bool probed = WriteWholeFile(path, "5,000\r\n", PathKind::ProgramName, reason) &&
+  // The file is read back at once and needed no more, so the write does not
+  // wait for the disk: the main window's first showing waits for this probe.
+  bool probed = WriteWholeFile(path, "5,000\r\n", PathKind::ProgramName, reason, Durability::Scratch) &&
                 ReadWholeFile(path, kTextLineLimit, PathKind::ProgramName, line, reason);
   if (probed) line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -202,9 +202,10 @@ void UseAnonymousTemporaries(bool allowed) { gAnonymousTemporaries.store(allowed
 
 WholeFileWriter::~WholeFileWriter() { discard(); }
 
-bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& reason) {
+bool WholeFileWriter::open(const std::string& path, PathKind kind, std::string& reason, Durability durability) {
   discard();
   target_ = path;
+  durability_ = durability;
   if (kind == PathKind::UserChosen && !resolveUserPath(path, target_, reason)) return false;
   const std::string folder = splitPath(target_).first;
   const std::string name = splitPath(target_).second;
@@ -296,7 +297,8 @@ bool WholeFileWriter::commit(std::string& reason) {
   // failure's reason is the one reported.
   bool ok = flushBuffer();
   int error = error_;
-  if (ok && ::fsync(fd_) != 0) {
+  const bool flushed = durability_ == Durability::Flushed;
+  if (ok && flushed && ::fsync(fd_) != 0) {
     ok = false;
     error = errno;
   }
@@ -337,7 +339,7 @@ bool WholeFileWriter::commit(std::string& reason) {
   }
   temporary_.clear();
   releaseCleanup(cleanupSlot_);
-  syncFolder(splitPath(target_).first);
+  if (flushed) syncFolder(splitPath(target_).first);
   return true;
 }
 
@@ -350,9 +352,10 @@ void WholeFileWriter::discard() {
   setp(nullptr, nullptr);
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason) {
+bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason,
+                    Durability durability) {
   WholeFileWriter writer;
-  if (!writer.open(path, kind, reason)) return false;
+  if (!writer.open(path, kind, reason, durability)) return false;
   writer.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return writer.commit(reason);
 }

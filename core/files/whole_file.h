@@ -54,10 +54,23 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // false: always named temporaries (the tests of that path).
 void UseAnonymousTemporaries(bool allowed);
 
+// Whether a write waits until its bytes and its rename are on the disk.
+enum class Durability {
+  // Every file that a later run, another program or the user relies on.
+  Flushed,
+  // A file the program reads back at once and needs no more afterwards (the
+  // decimal-marker probe): written, linked in and renamed exactly as a
+  // flushed one, so a reader still sees the old file or the new one whole,
+  // but the two flushes (the file, then its folder), each of which can hold
+  // the program for milliseconds to tens of them, are left out.
+  Scratch,
+};
+
 // Replaces the file at path by bytes. An existing target keeps its permission
 // bits; a new one gets 0666 less the umask. false and the reason (the
 // system's words, or what was refused) on failure.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason);
+bool WriteWholeFile(const std::string& path, std::string_view bytes, PathKind kind, std::string& reason,
+                    Durability durability = Durability::Flushed);
 
 // The same writer for output too long to hold in memory (the batch
 // harness's): open() resolves the target and creates the temporary file,
@@ -71,7 +84,8 @@ class WholeFileWriter : public std::streambuf {
   WholeFileWriter(const WholeFileWriter&) = delete;
   WholeFileWriter& operator=(const WholeFileWriter&) = delete;
 
-  bool open(const std::string& path, PathKind kind, std::string& reason);
+  bool open(const std::string& path, PathKind kind, std::string& reason,
+            Durability durability = Durability::Flushed);
   bool commit(std::string& reason);
   void discard();
   // The file that commit() replaces, its user link resolved.
@@ -90,6 +104,7 @@ class WholeFileWriter : public std::streambuf {
   std::string target_;
   std::string temporary_;  // empty while the file has no name
   int cleanupSlot_ = -1;   // the temporary's entry in the signal cleanup table
+  Durability durability_ = Durability::Flushed;
   char buffer_[65536];
 };
 

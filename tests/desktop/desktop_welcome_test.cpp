@@ -1,5 +1,6 @@
 // The welcome window: its version label, the three one-second ticks, and the
 // large picture as the only control that closes it.
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,28 @@ INSTANTIATE_TEST_SUITE_P(Controls, WelcomeClick,
                                            ClickCase{"NameOnThePicture", "Label1_1", false},
                                            ClickCase{"VersionOnThePicture", "Label2", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pictures are drawn straight onto the window when it paints, with no
+// pixmap behind the labels: what the window shows is what tells they are there.
+TEST(WelcomeWindow, PaintsBothPictures) {
+  WelcomeForm window("3.0.6");
+  window.show();
+  const QImage shown = window.grab().toImage();
+  for (const char* name : {"Picture1", "Picture2"}) {
+    auto* picture = window.findChild<QWidget*>(name);
+    ASSERT_NE(picture, nullptr) << name;
+    const QRect area = picture->geometry().intersected(window.rect());
+    int drawn = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (shown.pixelColor(x, y) != QColor(0xFF, 0xFF, 0xFF)) ++drawn;
+      }
+    }
+    // Both pictures cover a good part of their box; the white window ground
+    // alone would leave it empty.
+    EXPECT_GT(drawn, area.width() * area.height() / 5) << name;
+  }
+}
 
 TEST(WelcomeWindow, FollowsTheDesign) {
   using test::twips;
