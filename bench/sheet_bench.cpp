@@ -125,11 +125,21 @@ void BM_QuoteToFilledSheet(benchmark::State& bench) {
 BENCHMARK(BM_QuoteToFilledSheet)->ArgName("analysis")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The analysis and its page's content alone, without the PDF's read and write.
-void BM_AnalysisAndPageContent(benchmark::State& bench) {
+// A job run to its quote, with its speed analysis.
+struct AnalysedJob {
   Folder folder;
-  ScriptedServices services(folder.path.string());
-  CalculatedJob job(services);
-  CompleteQuote(job.session, job.state);
+  ScriptedServices services;
+  CalculatedJob job;
+  SpeedAnalysis analysis;
+  AnalysedJob() : services(folder.path.string()), job(services) {
+    CompleteQuote(job.session, job.state);
+    analysis = AnalyseSpeeds(job.session, job.state, {});
+  }
+};
+
+void BM_AnalysisAndPageContent(benchmark::State& bench) {
+  AnalysedJob analysed;
+  const CalculatedJob& job = analysed.job;
   for (auto _ : bench) {
     benchmark::DoNotOptimize(AnalysisPageContent(AnalyseSpeeds(job.session, job.state, {}), kPeriodLocale, nullptr));
   }
@@ -138,27 +148,20 @@ BENCHMARK(BM_AnalysisAndPageContent)->Unit(benchmark::kMicrosecond);
 
 // The chart's layout alone, from the finished analysis: the labels' places.
 void BM_DescribeChart(benchmark::State& bench) {
-  Folder folder;
-  ScriptedServices services(folder.path.string());
-  CalculatedJob job(services);
-  CompleteQuote(job.session, job.state);
-  const SpeedAnalysis analysis = AnalyseSpeeds(job.session, job.state, {});
-  for (auto _ : bench) benchmark::DoNotOptimize(DescribeChart(analysis));
+  const AnalysedJob analysed;
+  for (auto _ : bench) benchmark::DoNotOptimize(DescribeChart(analysed.analysis));
 }
 BENCHMARK(BM_DescribeChart)->Unit(benchmark::kMicrosecond);
 
 // The page's content streams set in the form's own value font, as the filler
 // sets them, from the finished analysis: the chart, the text and the table.
 void BM_AnalysisPageContents(benchmark::State& bench) {
-  Folder folder;
-  ScriptedServices services(folder.path.string());
-  CalculatedJob job(services);
-  CompleteQuote(job.session, job.state);
-  const SpeedAnalysis analysis = AnalyseSpeeds(job.session, job.state, {});
+  const AnalysedJob analysed;
+  const CalculatedJob& job = analysed.job;
   std::optional<SheetFont> font;
   {
     QPDF form;
-    form.processFile((folder.path / "KORVASH.pdf").c_str());
+    form.processFile((analysed.folder.path / "KORVASH.pdf").c_str());
     std::string error;
     font = SheetFont::FromPdfFont(
         form.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource), error);
@@ -169,7 +172,7 @@ void BM_AnalysisPageContents(benchmark::State& bench) {
   }
   const SheetHeader header{job.session.CustName, job.session.Location, job.session.CustPO, "KX-220", "12/13/2026"};
   for (auto _ : bench) {
-    benchmark::DoNotOptimize(AnalysisPageContents(analysis, kPeriodLocale, &*font, header, sheet::kPageCount));
+    benchmark::DoNotOptimize(AnalysisPageContents(analysed.analysis, kPeriodLocale, &*font, header, sheet::kPageCount));
   }
 }
 BENCHMARK(BM_AnalysisPageContents)->Unit(benchmark::kMicrosecond);
