@@ -13,7 +13,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "core/analysis/analysis_text.h"
 #include "core/analysis/plain_number.h"
@@ -683,18 +682,9 @@ bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analy
     pdf.processMemoryFile(sheetPath.c_str(), bytes.data(), bytes.size());
     if (!AddAnalysisPage(pdf, analysis, markers, error)) return false;
     NumberSheetPages(pdf);
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    // The two pages were written moments ago: their streams are copied as
-    // they are, not decoded and compressed again.
-    writer.setDecodeLevel(qpdf_dl_none);
-    // Written as the filler writes a sheet: plain objects, and the small
-    // streams stored plainly left so (flate_stream.h).
-    writer.setObjectStreamMode(qpdf_o_disable);
-    writer.setCompressStreams(false);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    written.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    // Written as the filler writes a sheet. Its two pages were written
+    // moments ago: their streams are copied as they are.
+    written = WriteSheetBytes(pdf, true);
   } catch (const std::exception& e) {
     error = e.what();
     return false;

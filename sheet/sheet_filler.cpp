@@ -181,6 +181,27 @@ void NumberSheetPages(QPDF& pdf) {
   NumberPages(pdf, formFields, ReadValueFont(pdf));
 }
 
+std::string WriteSheetBytes(QPDF& pdf, bool appearancesDrawn) {
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  // The form's streams (its page contents and the embedded font, most of
+  // the file) are copied as they are, not inflated and deflated again: the
+  // same bytes, at a fraction of the time. New streams are still
+  // compressed.
+  writer.setDecodeLevel(qpdf_dl_none);
+  // Objects are written as plain objects, not packed into compressed
+  // object streams: packing them was 40 % of the writer's work and a sixth
+  // of a whole quote's, for about 20 KB of a sheet's 90.
+  writer.setObjectStreamMode(qpdf_o_disable);
+  // The small streams the fill stored plainly stay so (flate_stream.h).
+  // The appearances qpdf makes for a form without the Unicode font are
+  // filled in by the writer, which it does only while compressing.
+  if (appearancesDrawn) writer.setCompressStreams(false);
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
 FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const std::string& formName,
                     std::string& sheetBytes, std::string& error, std::vector<std::string>* unknownFields,
                     const SheetPageAdder& addPages, const std::string& valueFontPath) {
@@ -261,24 +282,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     // Every sheet says how many pages it has: two, or more with the pages
     // added for the program's own run.
     NumberPages(pdf, formFields, font);
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    // The form's streams (its page contents and the embedded font, most of
-    // the file) are copied as they are, not inflated and deflated again: the
-    // same bytes, at a fraction of the time. New streams are still
-    // compressed.
-    writer.setDecodeLevel(qpdf_dl_none);
-    // Objects are written as plain objects, not packed into compressed
-    // object streams: packing them was 40 % of the writer's work and a sixth
-    // of a whole quote's, for about 20 KB of a sheet's 90.
-    writer.setObjectStreamMode(qpdf_o_disable);
-    // The small streams the fill stored plainly stay so (flate_stream.h).
-    // The appearances qpdf makes for a form without the Unicode font are
-    // filled in by the writer, which it does only while compressing.
-    if (font) writer.setCompressStreams(false);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    sheetBytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    sheetBytes = WriteSheetBytes(pdf, font.has_value());
   } catch (const std::exception& e) {
     // Written to memory, so what fails here is a damaged part of the form
     // that qpdf reads only now.

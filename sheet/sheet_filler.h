@@ -35,6 +35,12 @@ enum class FillStatus {
 // as it is. Throws what qpdf throws.
 void NumberSheetPages(QPDF& sheet);
 
+// The sheet's bytes as the filler writes them: the form's streams copied as
+// they are, plain objects, and the small streams stored plainly left so.
+// appearancesDrawn: false when qpdf is to fill in the appearances it made
+// (a form without the Unicode font), which it does only while compressing.
+std::string WriteSheetBytes(QPDF& sheet, bool appearancesDrawn);
+
 // Reads the form data file, finds the form named by its /F beside it, fills every field,
 // writes the filled sheet. false + error text on failure. Values naming no field of the form
 // are listed in unknownFields (when given) rather than dropped silently.
