@@ -18,6 +18,7 @@
 #include "sheet/sheet_filler.h"
 #include "web/job_form.h"
 #include "web/page_assets.h"
+#include "web/problem.h"
 
 namespace korvash::web {
 namespace {
@@ -29,9 +30,7 @@ WebResponse jsonResponse(int status, const json& body) {
 }
 
 WebResponse problem(int status, const std::string& error, const std::string& detail = {}) {
-  json body = {{"error", error}};
-  if (!detail.empty()) body["detail"] = detail;
-  return jsonResponse(status, body);
+  return Problem(status, error, detail);
 }
 
 json messagesJson(const WebServices& services) {

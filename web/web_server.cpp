@@ -1,6 +1,7 @@
 #include "web/web_server.h"
 
 #include "web/job_form.h"
+#include "web/problem.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -280,9 +281,9 @@ bool RunServer(const WebApi& api, const ServerOptions& options, const std::funct
       response.set_content(result.body, result.contentType);
       return;
     }
-    const std::string error = response.status == 413 ? "the job is larger than 64 KB" : "bad request";
-    response.set_content("{\"error\":\"" + error + "\",\"status\":" + std::to_string(response.status) + "}",
-                         "application/json");
+    const WebResponse result =
+        Problem(response.status, response.status == 413 ? "the job is larger than 64 KB" : "bad request");
+    response.set_content(result.body, result.contentType);
   });
   if (options.log) {
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
