@@ -12,14 +12,14 @@ constexpr double kRight = kPageWidth - kMargin;
 constexpr double kFieldHeight = 14;
 constexpr double kBandHeight = 14;
 constexpr double kRowPitch = 17;
-constexpr double kSectionGap = 8;
+constexpr double kSectionGap = 6;
 constexpr double kTitleBottom = 92;
 // Where the first page's sections start, one below the other.
-constexpr double kMotorTop = 221;
-constexpr double kDriveshaftTop = 353;
-constexpr double kComponentsTop = 449;
-constexpr double kNotesTop = 585;
-constexpr double kFooterTop = 757;
+constexpr double kMotorTop = 217;
+constexpr double kDriveshaftTop = 347;
+constexpr double kComponentsTop = 443;
+constexpr double kNotesTop = 579;
+constexpr double kFooterTop = 759;
 
 class Builder {
  public:
@@ -343,9 +343,10 @@ void NotesSection(Builder& b) {
   const double top = kNotesTop;
   b.band(kLeft, top, kRight - kLeft, "NOTES");
   const double first = top + kBandHeight;
-  // A note of the first four takes at most two lines; the fifth place holds
-  // note 5 and every later one, so it gets the room of four.
-  constexpr double noteHeights[] = {25, 25, 25, 25, 50};
+  // A note of the first four takes at most two lines (with the room a
+  // viewer's own input box needs for two lines at 8 pt); the fifth place
+  // holds note 5 and every later one, so it gets the room of four.
+  constexpr double noteHeights[] = {29, 29, 29, 29, 42};
   double total = 0;
   for (double h : noteHeights) total += h;
   b.rect(kLeft, first, kRight - kLeft, total + 6);
