@@ -19,7 +19,7 @@ constexpr double kMotorTop = 217;
 constexpr double kDriveshaftTop = 347;
 constexpr double kComponentsTop = 443;
 constexpr double kNotesTop = 579;
-constexpr double kFooterTop = 759;
+constexpr double kFooterTop = 758;
 
 class Builder {
  public:
@@ -346,7 +346,7 @@ void NotesSection(Builder& b) {
   // A note of the first four takes at most two lines (with the room a
   // viewer's own input box needs for two lines at 8 pt); the fifth place
   // holds note 5 and every later one, so it gets the room of four.
-  constexpr double noteHeights[] = {29, 29, 29, 29, 42};
+  constexpr double noteHeights[] = {29, 29, 29, 29, 41};
   double total = 0;
   for (double h : noteHeights) total += h;
   b.rect(kLeft, first, kRight - kLeft, total + 6);
