@@ -471,8 +471,9 @@ class Flow {
           whole ? wrapped(p, value, size, room, true) : std::vector<std::string>{oneLine(p, value, size, room)};
       double lineY = y;
       for (const auto& line : lines) {
-        // A header as long as a page goes on over the next (on the first
-        // page only: the others repeat one line each).
+        // A header longer than the page (values far beyond what a session
+        // holds: four of the longest a session takes fill half of it) ends
+        // at the page's foot.
         if (lineY + kStep > kFlowBottom) break;
         lineY += kStep;
         p.text(x + labelWidth, lineY, line, size);
