@@ -472,7 +472,7 @@ class Flow {
       double lineY = y;
       for (const auto& line : lines) {
         // A header longer than the page (values far beyond what a session
-        // holds: four of the longest a session takes fill half of it) ends
+        // holds: four of the longest a session takes fit on it) ends
         // at the page's foot.
         if (lineY + kStep > kFlowBottom) break;
         lineY += kStep;
