@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -267,9 +268,58 @@ constexpr double kPageNumberTop = 756;  // the baseline of "Sheet N of M"
 constexpr double kChartGap = 8;  // between the chart's canvas and the text above and below
 constexpr ChartColour kBlack{0, 0, 0, 1};
 
+std::vector<std::string> wrappedWords(const Page& page, const std::string& text, double size, double width);
+
 // Words on lines no wider than width at the given size; a word wider than a
-// line stands alone on its line rather than being cut.
-std::vector<std::string> wrapped(const Page& page, const std::string& text, double size, double width) {
+// line stands alone on its line rather than being cut, or with breakWords is
+// broken between characters over as many lines as it takes.
+std::vector<std::string> wrapped(const Page& page, const std::string& text, double size, double width,
+                                 bool breakWords = false) {
+  std::vector<std::string> lines = wrappedWords(page, text, size, width);
+  if (!breakWords) return lines;
+  std::vector<std::string> broken;
+  for (auto& line : lines) {
+    if (page.width(line, size) <= width) {
+      broken.push_back(std::move(line));
+      continue;
+    }
+    std::u32string current;
+    double sum = 0;
+    for (const char32_t c : DecodeText(line)) {
+      const double w = page.metrics().font() ? page.metrics().advance(c) * size / 1000 : 0.5 * size;
+      if (!current.empty() && sum + w > width) {
+        broken.push_back(EncodeUtf8(current));
+        current.clear();
+        sum = 0;
+        if (c == U' ') continue;
+      }
+      current.push_back(c);
+      sum += w;
+    }
+    broken.push_back(EncodeUtf8(current));
+  }
+  return broken;
+}
+
+// The text on one line no wider than width: whole when it fits, else as much
+// of it as fits followed by an ellipsis.
+std::string oneLine(const Page& page, const std::string& text, double size, double width) {
+  if (page.width(text, size) <= width) return text;
+  const auto advance = [&](char32_t c) {
+    return page.metrics().font() ? page.metrics().advance(c) * size / 1000 : 0.5 * size;
+  };
+  std::u32string kept;
+  double sum = advance(U'\u2026');
+  for (const char32_t c : DecodeText(text)) {
+    if (sum + advance(c) > width) break;
+    kept.push_back(c);
+    sum += advance(c);
+  }
+  while (!kept.empty() && kept.back() == U' ') kept.pop_back();
+  return EncodeUtf8(kept + U'\u2026');
+}
+
+std::vector<std::string> wrappedWords(const Page& page, const std::string& text, double size, double width) {
   std::vector<std::string> lines;
   std::string line;
   if (page.metrics().font() && IsValidUtf8(text)) {
@@ -337,7 +387,10 @@ double fittingSize(const Page& page, const std::string& text, double wanted, dou
 
 class Flow {
  public:
-  Flow(const Metrics& metrics, const SheetHeader& header) : metrics_(metrics), header_(header) { newPage(); }
+  Flow(const Metrics& metrics, const SheetHeader& header, std::string title = kAnalysisPageTitle)
+      : metrics_(metrics), header_(header), title_(std::move(title)) {
+    newPage();
+  }
 
   // Room for a block of the given height: past the chart on the first page,
   // onto a new page when the page is full.
@@ -395,40 +448,82 @@ class Flow {
     pages_.emplace_back(metrics_);
     Page& p = page();
     p.reserve(pages_.size() == 1 ? 48 << 10 : 8 << 10);
-    p.text(kMargin, 52, pages_.size() == 1 ? kAnalysisPageTitle : std::string(kAnalysisPageTitle) + " (continued)", 16);
-    y_ = top_ = drawHeader(p, 62);
+    p.text(kMargin, 52, pages_.size() == 1 ? title_ : title_ + " (continued)", 16);
+    y_ = top_ = drawHeader(p, 62, pages_.size() == 1);
   }
 
-  // Customer and location on lines of their own, then the order number,
-  // model and date: the job's particulars as the first page gives them.
-  double drawHeader(Page& p, double top) {
-    constexpr double kSize = 8, kLabelWidth = 52, kStep = 10.5;
+  // The job's particulars: customer and location on lines of their own,
+  // then the order number, phone, model and date side by side, each inside
+  // its column. On the first page each value is whole, wrapped as long as it
+  // needs to be (a word wider than its column broken between characters),
+  // followed by any further value the sheet's first pages cut; on the pages
+  // after it each takes one line, cut with an ellipsis where it must be.
+  double drawHeader(Page& p, double top, bool whole) {
+    constexpr double kSize = 8, kStep = 10.5, kLabelGap = 5, kColumnGap = 10;
+    const ChartColour grey{90, 90, 90, 1};
     const double right = sheet::kPageWidth - kMargin;
     double y = top;
-    auto item = [&](double x, double width, const std::string& label, const std::string& value) {
-      p.text(x, y + kStep, label, kSmallest, {90, 90, 90, 1});
-      const double room = width - kLabelWidth;
+    auto item = [&](double x, double width, double labelWidth, const std::string& label, const std::string& value) {
+      p.text(x, y + kStep, label, kSmallest, grey);
+      const double room = width - labelWidth;
       const double size = fittingSize(p, value, kSize, room);
+      const std::vector<std::string> lines =
+          whole ? wrapped(p, value, size, room, true) : std::vector<std::string>{oneLine(p, value, size, room)};
       double lineY = y;
-      for (const auto& line : wrapped(p, value, size, room)) {
+      for (const auto& line : lines) {
+        // A header longer than the page (values far beyond what a session
+        // holds: four of the longest a session takes fit on it) ends
+        // at the page's foot.
+        if (lineY + kStep > kFlowBottom) break;
         lineY += kStep;
-        p.text(x + kLabelWidth, lineY, line, size);
+        p.text(x + labelWidth, lineY, line, size);
       }
       return lineY - y;
     };
-    y += item(kMargin, right - kMargin, "Customer", header_.customer);
-    y += item(kMargin, right - kMargin, "Location", header_.location);
-    const double third = (right - kMargin) / 3;
-    const double rowHeight = std::max({item(kMargin, third, "P.O. No.", header_.po),
-                                       item(kMargin + third, third, "Model", header_.model),
-                                       item(kMargin + 2 * third, third, "Date", header_.date)});
-    y += rowHeight + 4;
+    const double wide = std::max(p.width("Customer", kSmallest), p.width("Location", kSmallest)) + kLabelGap;
+    y += item(kMargin, right - kMargin, wide, "Customer", header_.customer);
+    y += item(kMargin, right - kMargin, wide, "Location", header_.location);
+    // Side by side where each holds its column on one line; a value that
+    // does not takes a line of the page's width below them, whole.
+    struct Column {
+      const char* label;
+      const std::string* value;
+      double share;
+    };
+    const Column columns[] = {{"P.O. No.", &header_.po, 0.34},
+                              {"Phone", &header_.phone, 0.26},
+                              {"Model", &header_.model, 0.22},
+                              {"Date", &header_.date, 0.18}};
+    std::vector<const Column*> shorter;
+    for (const auto& column : columns) {
+      const double width = (right - kMargin) * column.share - kColumnGap;
+      if (whole && p.width(*column.value, kSmallest) > width - p.width(column.label, kSmallest) - kLabelGap) {
+        y += item(kMargin, right - kMargin, std::max(wide, p.width(column.label, kSmallest) + kLabelGap), column.label,
+                  *column.value);
+      } else {
+        shorter.push_back(&column);
+      }
+    }
+    double x = kMargin, rowHeight = 0;
+    for (const Column* column : shorter) {
+      const double width = (right - kMargin) * column->share - kColumnGap;
+      rowHeight = std::max(rowHeight, item(x, width, p.width(column->label, kSmallest) + kLabelGap, column->label,
+                                           *column->value));
+      x += width + kColumnGap;
+    }
+    y += rowHeight;
+    if (whole) {
+      for (const auto& [label, value] : header_.more)
+        y += item(kMargin, right - kMargin, p.width(label, kSmallest) + kLabelGap, label, value);
+    }
+    y += 4;
     p.line(kMargin, y, right, y, kBlack, 0.5, false);
     return y + 4;
   }
 
   const Metrics& metrics_;
   SheetHeader header_;
+  std::string title_;
   std::vector<Page> pages_;
   double y_ = 0;
   double top_ = 0;  // where the flow starts below a page's header
@@ -563,6 +658,7 @@ SheetHeader ReadSheetHeader(QPDF& pdf) {
   };
   Wanted wanted[] = {{"txtCustName", &header.customer},
                      {"txtCustLocation", &header.location},
+                     {"CustPhone", &header.phone},
                      {"txtCustPO", &header.po},
                      {"PartNum", &header.model},
                      {"Date", &header.date}};
@@ -584,15 +680,29 @@ SheetHeader ReadSheetHeader(QPDF& pdf) {
   return header;
 }
 
+bool HeaderPrintsWhole(const std::string& field) {
+  for (const char* name : {"txtCustName", "txtCustLocation", "CustPhone", "txtCustPO", "PartNum", "Date"})
+    if (field == name) return true;
+  return false;
+}
+
 namespace {
 
-// The contents, and in lacking the characters drawn that the font lacks.
-// The chart is the analysis's: it does not depend on the font.
-std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const ChartDescription& chart,
-                                    const LocaleMarkers& markers, const SheetFont* font, const SheetHeader& header,
-                                    int pagesBefore, std::u32string& lacking) {
-  const Metrics metrics(font);
-  std::vector<Page> pages = layOutPages(analysis, chart, markers, metrics, header);
+// The header of the sheet's added pages, with the values its first pages cut
+// that the particulars do not print.
+SheetHeader HeaderOf(QPDF& pdf) {
+  SheetHeader header = ReadSheetHeader(pdf);
+  for (const auto& [field, value] : ValuesCutIn(pdf)) {
+    if (HeaderPrintsWhole(field)) continue;
+    const std::string words = sheet::FieldDescription(field);
+    header.more.emplace_back(words.empty() ? field : words, value);
+  }
+  return header;
+}
+
+// The pages' contents, numbered after pagesBefore, and in lacking the
+// characters drawn that the font lacks.
+std::vector<std::string> numberedContents(std::vector<Page> pages, int pagesBefore, std::u32string& lacking) {
   const int total = pagesBefore + static_cast<int>(pages.size());
   std::vector<std::string> contents;
   contents.reserve(pages.size());
@@ -605,19 +715,19 @@ std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const ChartDe
   return contents;
 }
 
-}  // namespace
-
-std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
-                                              const SheetFont* font, const SheetHeader& header, int pagesBefore) {
-  std::u32string lacking;
-  return contentsOf(analysis, DescribeChart(analysis), markers, font, header, pagesBefore, lacking);
+// The chart is the analysis's: it does not depend on the font.
+std::vector<std::string> contentsOf(const SpeedAnalysis& analysis, const ChartDescription& chart,
+                                    const LocaleMarkers& markers, const SheetFont* font, const SheetHeader& header,
+                                    int pagesBefore, std::u32string& lacking) {
+  const Metrics metrics(font);
+  return numberedContents(layOutPages(analysis, chart, markers, metrics, header), pagesBefore, lacking);
 }
 
-std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font) {
-  return AnalysisPageContents(analysis, markers, font, {}, sheet::kPageCount).front();
-}
+// Adds the pages laidOut gives for the document's value font (or none) and
+// the number of pages before them, at the end of the document.
+using PagesOf = std::function<std::vector<std::string>(const SheetFont* font, int pagesBefore, std::u32string& lacking)>;
 
-bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error) {
+bool addPages(QPDF& pdf, const PagesOf& laidOut, std::string& error) {
   try {
     auto readFont = [&pdf] {
       auto object = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey(sheet::kUnicodeFontResource);
@@ -639,19 +749,16 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
     resources.replaceKey("/Font", fonts);
     QPDFPageDocumentHelper document(pdf);
     const int pagesBefore = static_cast<int>(document.getAllPages().size());
-    const SheetHeader header = ReadSheetHeader(pdf);
     std::u32string lacking;
-    const ChartDescription chart = DescribeChart(analysis);
-    std::vector<std::string> contents =
-        contentsOf(analysis, chart, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
-    // A mark of the locale's numbers beyond the value font is drawn from the
-    // installed font, as a value's letter is: the pages are set again in the
-    // font that holds it.
+    std::vector<std::string> contents = laidOut(font ? &*font : nullptr, pagesBefore, lacking);
+    // A mark of the locale's numbers (or a letter of a value) beyond the value
+    // font is drawn from the installed font, as a value's letter is: the pages
+    // are set again in the font that holds it.
     if (!lacking.empty()) {
       if (!CoverValueCharacters(pdf, font ? &*font : nullptr, lacking, kValueFontPath, error)) return false;
       font = readFont();
       lacking.clear();
-      contents = contentsOf(analysis, chart, markers, font ? &*font : nullptr, header, pagesBefore, lacking);
+      contents = laidOut(font ? &*font : nullptr, pagesBefore, lacking);
     }
     std::vector<QPDFObjectHandle> made;
     for (const auto& content : contents) {
@@ -669,6 +776,58 @@ bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarke
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+std::vector<std::string> AnalysisPageContents(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                                              const SheetFont* font, const SheetHeader& header, int pagesBefore) {
+  std::u32string lacking;
+  return contentsOf(analysis, DescribeChart(analysis), markers, font, header, pagesBefore, lacking);
+}
+
+std::string AnalysisPageContent(const SpeedAnalysis& analysis, const LocaleMarkers& markers, const SheetFont* font) {
+  return AnalysisPageContents(analysis, markers, font, {}, sheet::kPageCount).front();
+}
+
+bool AddAnalysisPage(QPDF& pdf, const SpeedAnalysis& analysis, const LocaleMarkers& markers, std::string& error) {
+  SheetHeader header;
+  try {
+    header = HeaderOf(pdf);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  const ChartDescription chart = DescribeChart(analysis);
+  return addPages(
+      pdf,
+      [&](const SheetFont* font, int pagesBefore, std::u32string& lacking) {
+        return contentsOf(analysis, chart, markers, font, header, pagesBefore, lacking);
+      },
+      error);
+}
+
+bool AddValuesPage(QPDF& pdf, const std::vector<std::pair<std::string, std::string>>& values, std::string& error) {
+  SheetHeader header;
+  try {
+    header = ReadSheetHeader(pdf);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  for (const auto& [field, value] : values) {
+    if (HeaderPrintsWhole(field)) continue;
+    const std::string words = sheet::FieldDescription(field);
+    header.more.emplace_back(words.empty() ? field : words, value);
+  }
+  return addPages(
+      pdf,
+      [&](const SheetFont* font, int pagesBefore, std::u32string& lacking) {
+        const Metrics metrics(font);
+        Flow flow(metrics, header, kValuesPageTitle);
+        return numberedContents(std::move(flow.pages()), pagesBefore, lacking);
+      },
+      error);
 }
 
 bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analysis, const LocaleMarkers& markers,

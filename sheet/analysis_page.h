@@ -5,6 +5,7 @@
 // file has no run behind it and keeps its two pages.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/analysis/speed_analysis.h"
@@ -29,15 +30,34 @@ bool AppendAnalysisPage(const std::string& sheetPath, const SpeedAnalysis& analy
                         std::string& error);
 
 // The job's particulars at the head of every analysis page, as the first
-// page shows them (read from the sheet's filled fields).
+// page shows them (read from the sheet's filled fields). The first added
+// page prints each whole, wrapped inside its column, so that a value the
+// first pages cut is on the sheet in full; the pages after it repeat them on
+// one line each.
 struct SheetHeader {
   std::string customer;
   std::string location;
   std::string po;
   std::string model;
   std::string date;
+  std::string phone;
+  // Further values the first pages cut, as "what it is" and the value, printed
+  // whole below the particulars.
+  std::vector<std::pair<std::string, std::string>> more;
 };
 SheetHeader ReadSheetHeader(QPDF& pdf);
+
+// Whether the header prints the value of the field whole (the customer's
+// name, location, phone and order number, the model and the date).
+bool HeaderPrintsWhole(const std::string& field);
+
+inline constexpr const char* kValuesPageTitle = "Selection Sheet (values in full)";
+
+// Adds one page (or more) at the end of an open sheet that prints the job's
+// particulars whole and the further values given (field name, whole value):
+// for a sheet whose first pages cut a value and that gets no analysis page.
+// false + error text on failure; the document is then as it was.
+bool AddValuesPage(QPDF& pdf, const std::vector<std::pair<std::string, std::string>>& values, std::string& error);
 
 // The pages' content streams alone, drawn with the font resource /KvSans
 // when font is given, else with /Helv (a standard font): one page, or more

@@ -9,11 +9,13 @@ namespace korvash {
 namespace {
 
 constexpr double kPadding = 2;       // points between the box edge and the text
+// Between the sides of a multi-line box and its text: a viewer that draws
+// its own input box for the field (a text area with a frame and padding of
+// its own) wraps the value in about this much less than the box's width, and
+// the appearance wraps it as that box does.
+constexpr double kInputInset = 3;
 constexpr double kLeading = 1.15;    // line pitch as a multiple of the font size
 constexpr double kShrinkStep = 0.25;
-// A value too long for its box even wrapped is set smaller still rather than
-// cut: every character of it stays on the sheet.
-constexpr double kLast = 0.5;
 
 double Width(const SheetFont& font, std::u32string_view text) {
   double w = 0;
@@ -90,16 +92,80 @@ std::vector<TextLine> Wrap(const SheetFont& font, const std::u32string& paragrap
   return lines;
 }
 
+// Lines filled to the width whatever the words: the last resort before a
+// value is cut. Spaces at the start of a line after a break are dropped.
+std::vector<TextLine> Fill(const SheetFont& font, const std::u32string& paragraph, double limit) {
+  std::vector<TextLine> lines(1);
+  for (char32_t c : paragraph) {
+    const double w = font.advance(font.glyphFor(c));
+    if (!lines.back().text.empty() && lines.back().width + w > limit) {
+      if (c == U' ') continue;
+      lines.emplace_back();
+    }
+    if (c == U' ' && lines.back().text.empty() && lines.size() > 1) continue;
+    lines.back().text.push_back(c);
+    lines.back().width += w;
+  }
+  for (auto& line : lines) {
+    while (!line.text.empty() && line.text.back() == U' ') {
+      line.width -= font.advance(font.glyphFor(U' '));
+      line.text.pop_back();
+    }
+  }
+  return lines;
+}
+
 std::string Number(double v) { return PdfNumber(v, 2); }
 
-// The lines of a value wrapped at a size, and whether they fit the box's height.
+// The height the lines take at a size.
+double LinesHeight(const SheetFont& font, size_t lines, double size) {
+  return (font.ascent - font.descent) / 1000 * size + (static_cast<double>(lines) - 1) * kLeading * size;
+}
+
+// The lines of a value wrapped at a size (at spaces, or with fill, filling
+// each line), and whether they fit the box's height.
 bool WrapInto(const SheetFont& font, const std::u32string& value, double size, double innerWidth, double innerHeight,
-              std::vector<TextLine>& lines) {
+              std::vector<TextLine>& lines, bool fill = false) {
   lines.clear();
   for (const auto& paragraph : Paragraphs(value))
-    for (auto& line : Wrap(font, paragraph, innerWidth * 1000 / size)) lines.push_back(std::move(line));
-  const double needed = (font.ascent - font.descent) / 1000 * size + (lines.size() - 1) * kLeading * size;
-  return needed <= innerHeight;
+    for (auto& line : (fill ? Fill : Wrap)(font, paragraph, innerWidth * 1000 / size)) lines.push_back(std::move(line));
+  return LinesHeight(font, lines.size(), size) <= innerHeight;
+}
+
+// The value cut to the lines the box holds at size: the first lines as
+// wrapped, the last one filled with what follows and ending with the
+// ellipsis.
+BoxLayout Cut(const SheetFont& font, std::vector<TextLine> lines, double size, double innerWidth,
+              double innerHeight, bool multiline) {
+  size_t room = 1;
+  while (multiline && LinesHeight(font, room + 1, size) <= innerHeight) ++room;
+  BoxLayout layout;
+  layout.fontSize = size;
+  layout.cut = true;
+  layout.fits = LinesHeight(font, 1, size) <= innerHeight;
+  std::u32string rest;
+  for (size_t i = room - 1; i < lines.size(); ++i) {
+    if (!rest.empty()) rest.push_back(U' ');
+    rest += lines[i].text;
+  }
+  lines.resize(room - 1);
+  const double limit = innerWidth * 1000 / size;
+  TextLine last;
+  last.width = font.advance(font.glyphFor(kEllipsis));
+  for (char32_t c : rest) {
+    const double w = font.advance(font.glyphFor(c));
+    if (last.width + w > limit) break;
+    last.text.push_back(c);
+    last.width += w;
+  }
+  while (!last.text.empty() && last.text.back() == U' ') {
+    last.width -= font.advance(font.glyphFor(U' '));
+    last.text.pop_back();
+  }
+  last.text.push_back(kEllipsis);
+  lines.push_back(std::move(last));
+  layout.lines = std::move(lines);
+  return layout;
 }
 
 std::string GlyphHex(const SheetFont& font, std::u32string_view text) {
@@ -116,29 +182,36 @@ std::string GlyphHex(const SheetFont& font, std::u32string_view text) {
 }  // namespace
 
 BoxLayout LayOutValue(const SheetFont& font, const std::u32string& value, const BoxStyle& style) {
-  const double innerWidth = std::max(0.0, style.width - 2 * kPadding);
+  const double inset = style.multiline ? kInputInset : kPadding;
+  const double innerWidth = std::max(0.0, style.width - 2 * inset);
   const double innerHeight = std::max(0.0, style.height - 2 * kPadding);
   const double start = style.fontSize > 0 ? style.fontSize : 9;
+  // A form whose own size is below the floor keeps its size.
+  const double smallest = std::min(start, kSmallestOneLine);
   std::u32string oneLine;
   for (const auto& paragraph : Paragraphs(value)) oneLine += (oneLine.empty() ? U"" : U" ") + paragraph;
   const TextLine single{oneLine, Width(font, oneLine)};
 
   BoxLayout layout;
-  for (double size = start;; size -= kShrinkStep) {
+  for (double size = start; size > smallest - 1e-9; size -= kShrinkStep) {
     layout.fontSize = size;
     if (style.multiline) {
-      layout.fits = WrapInto(font, value, size, innerWidth, innerHeight, layout.lines);
-    } else {
-      // One line down to the smallest size that reads well; a value longer
-      // than that wraps, and shrinks further only as far as it must.
+      if (WrapInto(font, value, size, innerWidth, innerHeight, layout.lines)) return layout;
+    } else if (single.width / 1000 * size <= innerWidth) {
       layout.lines = {single};
-      layout.fits = single.width / 1000 * size <= innerWidth;
-      if (!layout.fits && size <= kSmallestOneLine)
-        layout.fits = WrapInto(font, value, size, innerWidth, innerHeight, layout.lines) && layout.lines.size() > 1;
-      if (!layout.fits) layout.lines = {single};
+      return layout;
     }
-    if (layout.fits || size - kShrinkStep < kLast) return layout;
   }
+  layout.fontSize = smallest;
+  if (!style.multiline) return Cut(font, {single}, smallest, innerWidth, innerHeight, false);
+  // Words broken anywhere rather than the value cut.
+  std::vector<TextLine> filled;
+  if (WrapInto(font, value, smallest, innerWidth, innerHeight, filled, true)) {
+    layout.lines = std::move(filled);
+    return layout;
+  }
+  WrapInto(font, value, smallest, innerWidth, innerHeight, layout.lines);
+  return Cut(font, std::move(layout.lines), smallest, innerWidth, innerHeight, true);
 }
 
 std::string AppearanceContent(const SheetFont& font, const std::string& fontResource, const std::u32string& value,
@@ -153,6 +226,7 @@ std::string AppearanceContent(const SheetFont& font, const std::string& fontReso
   const double size = layout.fontSize;
   content += "q\n1 1 " + Number(style.width - 2) + " " + Number(style.height - 2) + " re W n\nBT\n" + fontResource +
              " " + Number(size) + " Tf\n0 g\n";
+  const double inset = style.multiline ? kInputInset : kPadding;
   double baseline;
   if (style.multiline || layout.lines.size() > 1) {
     baseline = style.height - kPadding - font.ascent / 1000 * size;
@@ -163,11 +237,9 @@ std::string AppearanceContent(const SheetFont& font, const std::string& fontReso
   }
   for (const auto& line : layout.lines) {
     const double width = line.width / 1000 * size;
-    double x = kPadding;
-    // A line too long even at the smallest size keeps its start in view.
-    if (!layout.fits && layout.lines.size() == 1) x = kPadding;
-    else if (style.quadding == 1) x = (style.width - width) / 2;
-    else if (style.quadding == 2) x = style.width - kPadding - width;
+    double x = inset;
+    if (style.quadding == 1) x = (style.width - width) / 2;
+    else if (style.quadding == 2) x = style.width - inset - width;
     if (!line.text.empty())
       content += "1 0 0 1 " + Number(x) + " " + Number(baseline) + " Tm " + GlyphHex(font, line.text) + " Tj\n";
     baseline -= kLeading * size;

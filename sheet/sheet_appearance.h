@@ -3,6 +3,10 @@
 // aligned, shrunk when it would not fit, and for multi-line boxes wrapped at
 // spaces. A viewer's own appearance generator draws one line in a Latin font,
 // which would cut long notes and lose names in other scripts.
+//
+// No value is set below kSmallestOneLine: one that does not fit its box at
+// that size shows what fits, ending with an ellipsis, and the sheet prints
+// it whole elsewhere (the header of its added pages).
 
 #include <string>
 #include <vector>
@@ -11,10 +15,11 @@
 
 namespace korvash {
 
-// The smallest size a value is set at on one line. Below it a value that is
-// too long for its box wraps over several lines; only a value too long for
-// that (a name of hundreds of characters) is set smaller, never cut.
+// The smallest size a value is set at. A value too long for its box at this
+// size (on the box's lines, for a multi-line box) is cut, with an ellipsis.
 inline constexpr double kSmallestOneLine = 7;
+// The ellipsis that ends a cut value.
+inline constexpr char32_t kEllipsis = U'\u2026';
 
 struct BoxStyle {
   double width = 0;   // points
@@ -32,10 +37,15 @@ struct TextLine {
 struct BoxLayout {
   double fontSize = 0;
   std::vector<TextLine> lines;
-  bool fits = true;  // false only when even the last size overflows (the box clips)
+  bool fits = true;  // false only when even one line at the smallest size is taller than the box
+  bool cut = false;  // the value did not fit at the smallest size: its last line ends with kEllipsis
 };
 
-// Chooses the size and the line breaks of a value in a box.
+// Chooses the size and the line breaks of a value in a box: one line from
+// the box's size down to kSmallestOneLine; in a multi-line box, at each size,
+// also the value wrapped at spaces (and at the smallest size, lines filled
+// to the box's width, a long word broken between characters), as a viewer's
+// own input box wraps it; else the value cut with an ellipsis.
 BoxLayout LayOutValue(const SheetFont& font, const std::u32string& value, const BoxStyle& style);
 
 // The content stream of the box's appearance, drawing with the font under the

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "core/files/whole_file.h"
+#include "sheet/analysis_page.h"
 #include "sheet/fdf_reader.h"
 #include "sheet/field_tree.h"
 #include "sheet/page_tree.h"
@@ -30,6 +31,24 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMultilineFlag = 1 << 12;
+constexpr int kHiddenFlag = 1 << 1;
+
+using CutValues = std::vector<std::pair<std::string, std::string>>;
+
+// The values cut by the fills under way on this thread, by document.
+thread_local std::map<const QPDF*, CutValues> cutValues;
+
+// Names the values a fill cut while its pages are added.
+class CutValuesShown {
+ public:
+  CutValuesShown(const QPDF& pdf, const CutValues& values) : pdf_(&pdf) { cutValues[pdf_] = values; }
+  ~CutValuesShown() { cutValues.erase(pdf_); }
+  CutValuesShown(const CutValuesShown&) = delete;
+  CutValuesShown& operator=(const CutValuesShown&) = delete;
+
+ private:
+  const QPDF* pdf_;
+};
 
 // The font size of a default appearance string such as "/Helv 9 Tf 0 g",
 // read as PDF writes it (a period before the decimals in every locale).
@@ -42,12 +61,25 @@ double FontSizeOf(const std::string& da) {
 }
 
 // The default appearance a viewer uses when it redraws the box itself: the
-// size the filler set the value at, and the embedded Unicode font only where
-// the value holds a character the standard Latin font cannot draw (form tools
-// that fill from /DA cannot encode text for the embedded font).
-std::string FittedDefaultAppearance(const std::u32string& value, double size) {
-  const char* font = FitsWinAnsi(value) ? sheet::kFieldFontResource : sheet::kUnicodeFontResource;
-  return std::string(font) + " " + PdfNumber(size) + " Tf 0 g";
+// size the filler set the value at, and the form's field font where it holds
+// every character of the value (tools that draw a field's value themselves
+// mostly draw simple fonts alone), else the embedded Unicode font. latinFont
+// is the form's field font resource: the program's own, the standard
+// Helvetica of an older form, or none.
+std::string FittedDefaultAppearance(const std::u32string& value, double size, const std::string& latinFont) {
+  const bool latin = latinFont == sheet::kFieldFontResource               ? FitsFieldFont(value)
+                     : latinFont == sheet::kStandardFieldFontResource ? FitsWinAnsi(value)
+                                                                       : false;
+  return (latin ? latinFont : std::string(sheet::kUnicodeFontResource)) + " " + PdfNumber(size) + " Tf 0 g";
+}
+
+// The form's field font resource, as FittedDefaultAppearance takes it.
+std::string LatinFontOf(QPDF& pdf) {
+  auto fonts = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font");
+  if (!fonts.isDictionary()) return {};
+  if (fonts.getKey(sheet::kFieldFontResource).isDictionary()) return sheet::kFieldFontResource;
+  if (fonts.getKey(sheet::kStandardFieldFontResource).isDictionary()) return sheet::kStandardFieldFontResource;
+  return {};
 }
 
 QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(PdfNumber(v, 3)); }
@@ -115,8 +147,13 @@ bool ReadFormFields(QPDF& pdf, FormFields& out, std::string& error) {
       error);
 }
 
-void DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& field,
-                const SheetFont& font, QPDFObjectHandle fontObject, const std::u32string& value) {
+// Draws the value into the widget's appearance; true when it had to be cut.
+// A hidden widget keeps an empty appearance: a tool that draws widgets
+// whatever their flags (flattening, say) finds nothing to draw.
+bool DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& field,
+                const SheetFont& font, QPDFObjectHandle fontObject, const std::u32string& value,
+                const std::string& latinFont) {
+  const bool hidden = (widget.getFlags() & kHiddenFlag) != 0;
   const auto rect = PdfRectangle(widget.getObjectHandle().getKey("/Rect")).value_or(PdfRect{});
   BoxStyle style;
   style.width = rect.urx - rect.llx;
@@ -124,14 +161,16 @@ void DrawWidget(QPDF& pdf, QPDFAnnotationObjectHelper& widget, QPDFFormFieldObje
   style.fontSize = FontSizeOf(DefaultAppearance(widget, field));
   style.quadding = Quadding(widget, field);
   style.multiline = (field.getFlags() & kMultilineFlag) != 0;
-  const BoxLayout layout = value.empty() ? BoxLayout{} : LayOutValue(font, value, style);
+  const BoxLayout layout = value.empty() || hidden ? BoxLayout{} : LayOutValue(font, value, style);
   const std::string content = AppearanceContent(font, sheet::kUnicodeFontResource, layout, style);
   auto ap = QPDFObjectHandle::newDictionary();
   ap.replaceKey("/N", AppearanceStream(pdf, content, style.width, style.height, fontObject));
   auto object = widget.getObjectHandle();
   object.replaceKey("/AP", ap);
   object.removeKey("/AS");
-  if (!value.empty()) object.replaceKey("/DA", QPDFObjectHandle::newString(FittedDefaultAppearance(value, layout.fontSize)));
+  if (!value.empty() && !hidden)
+    object.replaceKey("/DA", QPDFObjectHandle::newString(FittedDefaultAppearance(value, layout.fontSize, latinFont)));
+  return layout.cut;
 }
 
 // Whether path names nothing, or a folder: then the file is missing rather
@@ -158,6 +197,7 @@ std::optional<SheetFont> ReadValueFont(QPDF& pdf) {
 void NumberPages(QPDF& pdf, FormFields& formFields, const std::optional<SheetFont>& font) {
   const int pages = static_cast<int>(pdf.getAllPages().size());
   auto fontObject = ValueFontObject(pdf);
+  const std::string latinFont = LatinFontOf(pdf);
   for (const auto& [name, text] : {std::pair<std::string, std::string>{sheet::kSheetPageField, sheet::SheetPageText(1, pages)},
                                    {sheet::kDrawingPageField, sheet::DrawingPageText(2, pages)}}) {
     const auto matches = formFields.byName.find(name);
@@ -167,7 +207,8 @@ void NumberPages(QPDF& pdf, FormFields& formFields, const std::optional<SheetFon
       QPDFFormFieldObjectHelper field(formField.object);
       field.setV(QPDFObjectHandle::newUnicodeString(text), false);
       if (!font) continue;
-      for (auto& widget : formField.widgets) DrawWidget(pdf, widget, field, *font, fontObject, Utf8ToCodePoints(text));
+      for (auto& widget : formField.widgets)
+        DrawWidget(pdf, widget, field, *font, fontObject, Utf8ToCodePoints(text), latinFont);
     }
   }
 }
@@ -179,6 +220,12 @@ void NumberSheetPages(QPDF& pdf) {
   std::string treeError;
   if (!ReadFormFields(pdf, formFields, treeError)) return;
   NumberPages(pdf, formFields, ReadValueFont(pdf));
+}
+
+const CutValues& ValuesCutIn(const QPDF& pdf) {
+  static const CutValues none;
+  const auto found = cutValues.find(&pdf);
+  return found == cutValues.end() ? none : found->second;
 }
 
 std::string WriteSheetBytes(QPDF& pdf, bool appearancesDrawn) {
@@ -210,6 +257,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
   QPDF pdf;
   FormFields formFields;
   std::optional<SheetFont> font;
+  CutValues cut;
   try {
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile(formName.c_str(), formBytes.data(), formBytes.size());
@@ -238,6 +286,7 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     if (replaced) font = ReadValueFont(pdf);
 
     auto fontObject = ValueFontObject(pdf);
+    const std::string latinFont = LatinFontOf(pdf);
 
     // A name given twice takes its last value, as it always has; each field
     // is filled (and its widgets drawn) once.
@@ -252,13 +301,15 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
       }
       if (last[entry.name] != i) continue;
       const std::u32string value = Utf8ToCodePoints(entry.value);
+      bool wasCut = false;
       for (const size_t at : matches->second) {
         auto& formField = formFields.fields[at];
         QPDFFormFieldObjectHelper field(formField.object);
         field.setV(QPDFObjectHandle::newUnicodeString(entry.value), false);
         if (!font || field.getFieldType() != "/Tx") continue;
-        for (auto& widget : formField.widgets) DrawWidget(pdf, widget, field, *font, fontObject, value);
+        for (auto& widget : formField.widgets) wasCut = DrawWidget(pdf, widget, field, *font, fontObject, value, latinFont) || wasCut;
       }
+      if (wasCut) cut.emplace_back(entry.name, entry.value);
     }
     if (font) {
       // Every value has its appearance: a viewer must not redraw them in its
@@ -277,7 +328,28 @@ FillStatus FillForm(const FdfDocument& data, const std::string& formBytes, const
     error = e.what();
     return FillStatus::FormUnreadable;
   }
-  if (addPages && !addPages(pdf, error)) return FillStatus::FormUnreadable;
+  {
+    const CutValuesShown shown(pdf, cut);
+    size_t pages = 0;
+    try {
+      pages = pdf.getAllPages().size();
+    } catch (const std::exception& e) {
+      error = e.what();
+      return FillStatus::FormUnreadable;
+    }
+    if (addPages && !addPages(pdf, error)) return FillStatus::FormUnreadable;
+    // Nothing the data holds is lost from the printed sheet: a value cut on
+    // the first pages is printed whole in the header of the added pages, or
+    // on a page of its own when none was added.
+    bool added = false;
+    try {
+      added = pdf.getAllPages().size() > pages;
+    } catch (const std::exception& e) {
+      error = e.what();
+      return FillStatus::FormUnreadable;
+    }
+    if (!cut.empty() && !added && !AddValuesPage(pdf, cut, error)) return FillStatus::FormUnreadable;
+  }
   try {
     // Every sheet says how many pages it has: two, or more with the pages
     // added for the program's own run.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/whole_file.h"
@@ -30,6 +31,12 @@ enum class FillStatus {
   FieldsUnknown,       // values name fields the form lacks (only when the caller asks for them): no sheet
 };
 
+// The values the fill of this sheet cut on its first pages (field name and
+// whole value, in the order of the form data), while the fill adds its pages
+// (the page adder's header prints them whole); empty for any other document
+// or at any other time.
+const std::vector<std::pair<std::string, std::string>>& ValuesCutIn(const QPDF& sheet);
+
 // Sets the page numbers of the first two pages ("Sheet 1 of 3", "2 OF 3") to
 // the number of pages the document has; a form without those fields is left
 // as it is. Throws what qpdf throws.
@@ -52,7 +59,10 @@ bool FillSelectionSheet(const std::string& fdfPath, const std::string& outputPdf
 // writing. Filled or FormUnreadable (also for a page tree beyond
 // sheet/page_tree.h's limits, checked before qpdf walks the pages).
 // addPages, when given, adds its pages in the same pass; when it fails the
-// sheet is not made (FormUnreadable with its reason). A value with a letter
+// sheet is not made (FormUnreadable with its reason). A value too long for
+// its box at the smallest size is cut there with an ellipsis; when no page
+// added prints it whole, a page of the values in full is added
+// (AddValuesPage). A value with a letter
 // beyond the form's value font is drawn from the font at valueFontPath
 // (sheet/value_font.h); when that cannot be read, no sheet is made either
 // (FormUnreadable, the reason naming the font and its package).

@@ -11,7 +11,15 @@ constexpr double kLeft = kMargin;
 constexpr double kRight = kPageWidth - kMargin;
 constexpr double kFieldHeight = 14;
 constexpr double kBandHeight = 14;
-constexpr double kRowPitch = 18;
+constexpr double kRowPitch = 17;
+constexpr double kSectionGap = 6;
+constexpr double kTitleBottom = 92;
+// Where the first page's sections start, one below the other.
+constexpr double kMotorTop = 217;
+constexpr double kDriveshaftTop = 347;
+constexpr double kComponentsTop = 443;
+constexpr double kNotesTop = 579;
+constexpr double kFooterTop = 758;
 
 class Builder {
  public:
@@ -38,8 +46,16 @@ class Builder {
   void openField(const std::string& name, double x, double y, double w, double h, double size, Align align) {
     out_.fields.push_back(box(name, {x, y, w, h}, size, align, false, false));
   }
-  void hiddenField(const std::string& name, double x, double y, double w, double h) {
-    FieldBox hidden = box(name, {x, y, w, h}, 9, Align::Left, false, false);
+  // A box for the customer's own words: as tall as two lines (three on the
+  // drawing), wrapping what one line does not hold.
+  void wordsField(const std::string& name, double x, double y, double w, double h, bool framed = true,
+                  double size = 9) {
+    out_.fields.push_back(box(name, {x, y, w, h}, size, Align::Left, true, framed));
+  }
+  // No place on the page at all: a tool that draws widgets whatever their
+  // flags (flattening, say) draws nothing for it.
+  void hiddenField(const std::string& name) {
+    FieldBox hidden = box(name, {}, 9, Align::Left, false, false);
     hidden.hidden = true;
     out_.fields.push_back(hidden);
   }
@@ -132,41 +148,45 @@ class Builder {
 // ---------------------------------------------------------------- page 1
 
 void TitleBlock(Builder& b) {
-  const double top = kLeft, bottom = 104;
+  const double top = kLeft, bottom = kTitleBottom;
   b.rect(kLeft, top, kRight - kLeft, bottom - top);
   b.text(kLeft + 10, 60, "TERVANE GEAR COMPANY", 15, Weight::Bold);
-  b.text(kLeft + 10, 77, "TVN Driveshaft Selection Guide", 10.5);
-  b.openField("Copywright", kLeft + 10, 84, 340, 14, 7, Align::Left);
+  b.text(kLeft + 10, 75, "TVN Driveshaft Selection Guide", 10.5);
+  b.openField("Copywright", kLeft + 10, 78, 340, 12, 7, Align::Left);
 
   const double split = 396;
   b.line(split, top, split, bottom);
-  b.text((split + kRight) / 2, 55, "SELECTION SHEET", 11, Weight::Bold, Align::Center);
-  b.line(split, 62, kRight, 62);
-  b.hint(split + 6, 70, "DATE");
-  b.openField("Date", split + 40, 64, kRight - split - 48, 16, 9, Align::Left);
-  b.line(split, 82, kRight, 82);
+  b.text((split + kRight) / 2, 54, "SELECTION SHEET", 11, Weight::Bold, Align::Center);
+  b.line(split, 60, kRight, 60);
+  b.hint(split + 6, 68, "DATE");
+  b.openField("Date", split + 40, 61, kRight - split - 48, 15, 9, Align::Left);
+  b.line(split, 77, kRight, 77);
   // The value reads "Version 3.0.6": a caption would say the word twice.
-  b.openField("Version", split + 4, 85, kRight - split - 12, 16, 9, Align::Left);
+  b.openField("Version", split + 4, 78, kRight - split - 12, 14, 9, Align::Left);
 }
 
+// The customer's name and location of up to 80 characters, the phone and the
+// order number of up to 40, each set at 7 pt or more on two lines where one
+// does not hold them.
 void CustomerSection(Builder& b) {
-  const double top = 112;
+  const double top = kTitleBottom + kSectionGap;
   b.band(kLeft, top, kRight - kLeft, "CUSTOMER");
-  const double r1 = top + kBandHeight + 6, r2 = r1 + kRowPitch, r3 = r2 + kRowPitch;
-  b.rect(kLeft, top + kBandHeight, kRight - kLeft, r3 + kRowPitch + 2 - (top + kBandHeight));
+  constexpr double words = 28, pitch = words + 3;
+  const double r1 = top + kBandHeight + 5, r2 = r1 + pitch, r3 = r2 + pitch;
+  b.rect(kLeft, top + kBandHeight, kRight - kLeft, r3 + words + 4 - (top + kBandHeight));
   // Name and location take the whole width; quantity, phone and order number
   // share the third row.
   const double end = kRight - 8;
   b.label(kLeft + 8, r1, "Customer");
-  b.field("txtCustName", 110, r1, end - 110);
+  b.wordsField("txtCustName", 110, r1, end - 110, words);
   b.label(kLeft + 8, r2, "Location");
-  b.field("txtCustLocation", 110, r2, end - 110);
+  b.wordsField("txtCustLocation", 110, r2, end - 110, words);
   b.label(kLeft + 8, r3, "Quantity");
-  b.field("txtQuantity", 110, r3, 52);
-  b.label(176, r3, "Phone");
-  b.field("CustPhone", 208, r3, 150);
-  b.label(370, r3, "P.O. No.");
-  b.field("txtCustPO", 408, r3, end - 408);
+  b.field("txtQuantity", 110, r3, 40);
+  b.label(160, r3, "Phone");
+  b.wordsField("CustPhone", 188, r3, 164, words);
+  b.label(362, r3, "P.O. No.");
+  b.wordsField("txtCustPO", 398, r3, end - 398, words);
 }
 
 // Two side-by-side panels: motor on the left, gear drive and fan on the right.
@@ -183,7 +203,7 @@ void ValueWithUnit(Builder& b, const std::string& value, const std::string& unit
 }
 
 void MotorAndFanSection(Builder& b) {
-  const double top = 196;
+  const double top = kMotorTop;
   b.band(kLeft, top, kColumnSplit - 4 - kLeft, "MOTOR DATA");
   b.band(kColumnSplit + 4, top, kRight - kColumnSplit - 4, "GEAR DRIVE AND FAN DATA");
   const double first = top + kBandHeight + 6;
@@ -229,7 +249,7 @@ void MotorAndFanSection(Builder& b) {
 }
 
 void DriveshaftSection(Builder& b) {
-  const double top = 336;
+  const double top = kDriveshaftTop;
   b.band(kLeft, top, kRight - kLeft, "SELECTED DRIVESHAFT");
   const double first = top + kBandHeight + 6;
   b.rect(kLeft, top + kBandHeight, kRight - kLeft, 4 * kRowPitch + 8);
@@ -264,7 +284,7 @@ void DriveshaftSection(Builder& b) {
 }
 
 void ComponentsSection(Builder& b) {
-  const double top = 436;
+  const double top = kComponentsTop;
   b.band(kLeft, top, kRight - kLeft, "COMPONENTS");
   const double head = top + kBandHeight;
   // Part numbers are short; the details column gets the room, so that a bore
@@ -320,12 +340,13 @@ void ComponentsSection(Builder& b) {
 }
 
 void NotesSection(Builder& b) {
-  const double top = 578;
+  const double top = kNotesTop;
   b.band(kLeft, top, kRight - kLeft, "NOTES");
   const double first = top + kBandHeight;
-  // A note of the first four takes at most two lines; the fifth place holds
-  // note 5 and every later one, so it gets the room of four.
-  constexpr double noteHeights[] = {25, 25, 25, 25, 50};
+  // A note of the first four takes at most two lines (with the room a
+  // viewer's own input box needs for two lines at 8 pt); the fifth place
+  // holds note 5 and every later one, so it gets the room of four.
+  constexpr double noteHeights[] = {29, 29, 29, 29, 41};
   double total = 0;
   for (double h : noteHeights) total += h;
   b.rect(kLeft, first, kRight - kLeft, total + 6);
@@ -335,7 +356,8 @@ void NotesSection(Builder& b) {
     b.notesField("Note" + std::to_string(i + 1), kLeft + 8, y + 1, kRight - kLeft - 16, noteHeights[i] - 2);
     y += noteHeights[i];
   }
-  b.pageField(kSheetPageField, kRight - 120, kPageHeight - kMargin - 9.8, 120, 9.8, 7, Align::Right,
+  // Below the notes, in the page's bottom margin.
+  b.pageField(kSheetPageField, kRight - 120, kFooterTop, 120, 9.8, 7, Align::Right,
               SheetPageText(1, kPageCount));
 }
 
@@ -434,8 +456,8 @@ void Assembly(Builder& b) {
   // bare figure and unit stay fields of the form, unshown.
   b.dimension(face, kAxis - kFlangeRadius, Mirror(face), kAxis - kFlangeRadius, kAxis - 130,
               "DISTANCE BETWEEN SHAFT ENDS", "DBSE");
-  b.hiddenField("DBSEnoUnits", kPageWidth / 2 - 48, kAxis - 145, 66, 13);
-  b.hiddenField("DBSEUnits", kPageWidth / 2 + 18, kAxis - 145, 30, 13);
+  b.hiddenField("DBSEnoUnits");
+  b.hiddenField("DBSEUnits");
   b.dimension(kHubBack, kAxis - kNeckRadius, Mirror(kHubBack), kAxis - kNeckRadius, kAxis - 162, "OVERALL LENGTH",
               "txtOVRLength");
 
@@ -503,12 +525,13 @@ void PartsList(Builder& b) {
 }
 
 void DrawingTitleBlock(Builder& b) {
-  const double top = 636, left = 316, right = kRight, bottom = kPageHeight - kMargin;
+  const double top = 622, left = 316, right = kRight, bottom = kPageHeight - kMargin;
   b.rect(left, top, right - left, bottom - top);
   b.text(left + 8, top + 16, "TERVANE GEAR COMPANY", 11, Weight::Bold);
   b.text(left + 8, top + 25, "TVN Driveshaft Selection Guide", 7.5);
-  // The customer's row is the tallest: a long name takes two lines there.
-  const double r1 = top + 28, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 29;
+  // The customer's row is the tallest: a name of 80 characters takes three
+  // lines there.
+  const double r1 = top + 28, r2 = r1 + 21, r3 = r2 + 21, r4 = r3 + 43;
   for (double y : {r1, r2, r3, r4}) b.line(left, y, right, y);
   const double mid = left + 150;
   b.hint(left + 4, r1 + 7, "TITLE");
@@ -524,7 +547,7 @@ void DrawingTitleBlock(Builder& b) {
   b.hint(sizeEnd + 4, r2 + 7, "DWG NO.");
   b.openField("txtDWGNO", sizeEnd + 4, r2 + 7, right - sizeEnd - 8, 14, 9, Align::Left);
   b.hint(left + 4, r3 + 7, "CUSTOMER");
-  b.openField("txtCustName", left + 4, r3 + 7, right - left - 8, r4 - r3 - 8, 9, Align::Left);
+  b.wordsField("txtCustName", left + 4, r3 + 7, right - left - 8, r4 - r3 - 8, false);
   const double c1 = left + 90, c2 = left + 150, c3 = left + 204;
   for (double x : {c1, c2, c3}) b.line(x, r4, x, bottom);
   b.hint(left + 4, r4 + 7, "DATE");

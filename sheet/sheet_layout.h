@@ -18,12 +18,18 @@ inline constexpr double kPageHeight = 792;
 inline constexpr double kMargin = 36;
 inline constexpr int kPageCount = 2;
 
-// Resource names of the form's two fonts. Field values that a viewer sets
-// itself use the standard Helvetica with Windows ANSI encoding, which covers
-// "±", "Ø" and "©"; the filled sheet draws its values with the embedded Unicode
-// font so that names in any script show as written.
-inline constexpr const char* kFieldFontResource = "/Helv";
+// Resource names of the form's two fonts. Every field's default appearance
+// names the field font, embedded and simple (one byte a character: the kind
+// every tool that draws a field's value itself can use), which holds
+// Windows-1252 and the letters of Polish, Czech and Hungarian (see
+// sheet/value_font.h); the filled sheet draws its values with the embedded
+// Unicode font so that names in any script show as written, and a filled
+// value beyond the field font names the Unicode font.
+inline constexpr const char* kFieldFontResource = "/KvLatin";
 inline constexpr const char* kUnicodeFontResource = "/KvSans";
+// The field font of the forms before the field font: the standard
+// Helvetica, not embedded, in Windows ANSI encoding.
+inline constexpr const char* kStandardFieldFontResource = "/Helv";
 
 struct Rect {
   double x = 0;
@@ -45,7 +51,8 @@ struct FieldBox {
   bool multiline = false;
   bool framed = true;  // drawn with a thin box; false where a drawing line frames it
   // Not shown: a field the quote fills that no place of the sheet prints, kept
-  // so that the form names every field of the quote.
+  // so that the form names every field of the quote. Its rectangle is empty
+  // and its appearance too, whatever its value.
   bool hidden = false;
   // A field the filler sets rather than the quote (the page numbers): read
   // only, showing defaultValue in the blank form.

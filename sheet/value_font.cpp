@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -195,6 +196,138 @@ std::string SubsetProgram(const TrueType& font, const std::u32string& characters
   return std::string(data, length);
 }
 
+// The letters of Polish, Czech and Hungarian that Windows-1252 lacks, by
+// their standard glyph names, in the order they take the field font's free
+// codes.
+struct NamedLetter {
+  char32_t c;
+  const char* name;
+};
+constexpr NamedLetter kExtraLetters[] = {
+    {U'\u0104', "Aogonek"}, {U'\u0105', "aogonek"}, {U'\u0106', "Cacute"},  {U'\u0107', "cacute"},
+    {U'\u0118', "Eogonek"}, {U'\u0119', "eogonek"}, {U'\u0141', "Lslash"},  {U'\u0142', "lslash"},
+    {U'\u0143', "Nacute"},  {U'\u0144', "nacute"},  {U'\u015A', "Sacute"},  {U'\u015B', "sacute"},
+    {U'\u0179', "Zacute"},  {U'\u017A', "zacute"},  {U'\u017B', "Zdotaccent"}, {U'\u017C', "zdotaccent"},
+    {U'\u010C', "Ccaron"},  {U'\u010D', "ccaron"},  {U'\u010E', "Dcaron"},  {U'\u010F', "dcaron"},
+    {U'\u011A', "Ecaron"},  {U'\u011B', "ecaron"},  {U'\u0147', "Ncaron"},  {U'\u0148', "ncaron"},
+    {U'\u0158', "Rcaron"},  {U'\u0159', "rcaron"},  {U'\u0164', "Tcaron"},  {U'\u0165', "tcaron"},
+    {U'\u016E', "Uring"},   {U'\u016F', "uring"},   {U'\u0150', "Ohungarumlaut"}, {U'\u0151', "ohungarumlaut"},
+    {U'\u0170', "Uhungarumlaut"}, {U'\u0171', "uhungarumlaut"},
+};
+
+// The codes Windows-1252 leaves free, bar NUL and the tab, line feed and
+// carriage return that tools may treat as white space: exactly as many as
+// the letters above.
+std::vector<unsigned> FreeCodes() {
+  std::vector<unsigned> codes;
+  for (unsigned c = 1; c < 0x20; ++c)
+    if (c != 0x09 && c != 0x0A && c != 0x0D) codes.push_back(c);
+  for (unsigned c : {0x7Fu, 0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du}) codes.push_back(c);
+  return codes;
+}
+
+std::string Hex2(unsigned v) { return Hex4(v).substr(2); }
+
+// The simple font as a direct dictionary, its parts indirect objects of pdf.
+QPDFObjectHandle FieldFontDictionary(QPDF& pdf, const std::string& fontBytes) {
+  const TrueType font(fontBytes);
+  const auto& codes = FieldFontCodes();
+  std::u32string characters;
+  for (const char32_t c : codes)
+    if (c != 0) characters.push_back(c);
+
+  // Glyph names kept: a viewer finds a code's glyph by the name the encoding
+  // gives it as well as by its character.
+  SubsetInput input(Hb().subset_input_create_or_fail());
+  if (!input) throw std::runtime_error("cannot subset the font: out of memory");
+  hb_set_t* unicodes = Hb().subset_input_unicode_set(input.get());
+  for (const char32_t c : characters) Hb().set_add(unicodes, c);
+  Hb().subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_GLYPH_NAMES);
+  hb_set_t* dropped = Hb().subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const char* tag : {"GDEF", "GPOS", "GSUB", "BASE", "JSTF", "MATH", "kern", "morx", "feat"})
+    Hb().set_add(dropped, Hb().tag_from_string(tag, 4));
+  const Face subset(Hb().subset_or_fail(font.face(), input.get()));
+  if (!subset) throw std::runtime_error("cannot subset the font");
+  const Blob blob(Hb().face_reference_blob(subset.get()));
+  unsigned length = 0;
+  const char* data = Hb().blob_get_data(blob.get(), &length);
+  if (length == 0) throw std::runtime_error("cannot subset the font");
+  const std::string program(data, length);
+
+  std::set<unsigned> glyphs;
+  for (const char32_t c : characters) glyphs.insert(font.glyphFor(c));
+  // A tag of its own: the same glyphs as no other subset of the form.
+  std::set<unsigned> tagged(glyphs);
+  tagged.insert(0x10000);
+  const std::string name = "/" + SubsetTag(tagged) + "+" + font.postScriptName();
+
+  auto fontFile = NewCompactStream(pdf, program);
+  fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(program.size())));
+  auto bbox = QPDFObjectHandle::newArray();
+  for (const long v : font.boundingBox()) bbox.appendItem(QPDFObjectHandle::newInteger(v));
+  auto descriptor = QPDFObjectHandle::newDictionary();
+  descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
+  descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
+  descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(32));  // nonsymbolic: the encoding's names count
+  descriptor.replaceKey("/FontBBox", bbox);
+  descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newInteger(0));
+  descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(font.metric(HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, 800)));
+  descriptor.replaceKey("/Descent",
+                        QPDFObjectHandle::newInteger(font.metric(HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, -200)));
+  descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(font.capHeight()));
+  descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
+  descriptor.replaceKey("/FontFile2", fontFile);
+
+  const std::vector<unsigned> free = FreeCodes();
+  auto differences = QPDFObjectHandle::newArray();
+  for (size_t i = 0; i < std::size(kExtraLetters); ++i) {
+    if (i == 0 || free[i] != free[i - 1] + 1) differences.appendItem(QPDFObjectHandle::newInteger(free[i]));
+    differences.appendItem(QPDFObjectHandle::newName(std::string("/") + kExtraLetters[i].name));
+  }
+  auto encoding = QPDFObjectHandle::newDictionary();
+  encoding.replaceKey("/Type", QPDFObjectHandle::newName("/Encoding"));
+  encoding.replaceKey("/BaseEncoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+  encoding.replaceKey("/Differences", differences);
+
+  unsigned first = 0, last = 0;
+  for (unsigned code = 0; code < 256; ++code) {
+    if (codes[code] == 0) continue;
+    if (first == 0) first = code;
+    last = code;
+  }
+  auto widths = QPDFObjectHandle::newArray();
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  std::vector<std::string> entries;
+  for (unsigned code = first; code <= last; ++code) {
+    const char32_t c = codes[code];
+    widths.appendItem(QPDFObjectHandle::newInteger(c ? font.advance(font.glyphFor(c)) : 0));
+    if (c) entries.push_back("<" + Hex2(code) + "> <" + Utf16Hex(c) + ">\n");
+  }
+  for (size_t i = 0; i < entries.size(); i += 100) {
+    const size_t n = std::min<size_t>(100, entries.size() - i);
+    cmap += std::to_string(n) + " beginbfchar\n";
+    for (size_t j = i; j < i + n; ++j) cmap += entries[j];
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+
+  auto simple = QPDFObjectHandle::newDictionary();
+  simple.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+  simple.replaceKey("/Subtype", QPDFObjectHandle::newName("/TrueType"));
+  simple.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+  simple.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(first));
+  simple.replaceKey("/LastChar", QPDFObjectHandle::newInteger(last));
+  simple.replaceKey("/Widths", widths);
+  simple.replaceKey("/Encoding", encoding);
+  simple.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+  simple.replaceKey("/ToUnicode", NewCompactStream(pdf, cmap));
+  return simple;
+}
+
 // The Type0 font as a direct dictionary, its parts indirect objects of pdf.
 QPDFObjectHandle ValueFontDictionary(QPDF& pdf, const std::string& fontBytes, const std::u32string& characters) {
   const TrueType font(fontBytes);
@@ -276,6 +409,38 @@ std::u32string ValueFontCharacters() {
   for (char32_t c = 0x2000; c <= 0x206F; ++c) characters.push_back(c); // General Punctuation
   characters.push_back(U'\u2212');                                      // minus sign
   return characters;
+}
+
+const std::array<char32_t, 256>& FieldFontCodes() {
+  static const std::array<char32_t, 256> codes = [] {
+    std::array<char32_t, 256> table{};
+    for (unsigned byte = 0x20; byte <= 0xFF; ++byte) {
+      const char b = static_cast<char>(byte);
+      // A byte that is no Windows-1252 character comes back as a C1 control.
+      const std::u32string c = DecodeText(std::string_view(&b, 1));
+      if (c.size() == 1 && c[0] >= 0x20 && c[0] != 0x7F && (c[0] < 0x80 || c[0] > 0x9F)) table[byte] = c[0];
+    }
+    const std::vector<unsigned> free = FreeCodes();
+    for (size_t i = 0; i < std::size(kExtraLetters); ++i) table[free[i]] = kExtraLetters[i].c;
+    return table;
+  }();
+  return codes;
+}
+
+bool FitsFieldFont(const std::u32string& text) {
+  static const std::set<char32_t> held = [] {
+    std::set<char32_t> all;
+    for (const char32_t c : FieldFontCodes())
+      if (c) all.insert(c);
+    return all;
+  }();
+  for (const char32_t c : text)
+    if (c >= 0x20 && !held.count(c)) return false;
+  return true;
+}
+
+QPDFObjectHandle EmbedFieldFont(QPDF& pdf, const std::string& fontBytes) {
+  return pdf.makeIndirectObject(FieldFontDictionary(pdf, fontBytes));
 }
 
 QPDFObjectHandle EmbedValueFont(QPDF& pdf, const std::string& fontBytes, const std::u32string& characters) {

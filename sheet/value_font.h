@@ -13,6 +13,7 @@
 // with a letter beyond it (a Greek or Cyrillic name) makes the filler subset
 // the whole font on this computer again.
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -44,6 +45,24 @@ std::u32string ValueFontCharacters();
 // subsets never share a name. Throws std::runtime_error when the bytes are not
 // a font that can be subset.
 QPDFObjectHandle EmbedValueFont(QPDF& pdf, const std::string& fontBytes, const std::u32string& characters);
+
+// The form's field font: the font every text field's default appearance
+// names, for the tools that draw a field's value themselves (a viewer in
+// which it is edited, a form filler). Many such tools draw only simple fonts,
+// one byte a character, so it is a simple TrueType font, a subset of the same
+// TrueType font, whose encoding holds all of Windows-1252 and, in the codes
+// Windows-1252 leaves free, the letters of Polish, Czech and Hungarian beyond
+// it.
+//
+// The character of each code; 0 for a code without one.
+const std::array<char32_t, 256>& FieldFontCodes();
+// Whether every character of the text has a code in the field font (line
+// ends and tabs count as spaces).
+bool FitsFieldFont(const std::u32string& text);
+// Embeds the field font made from the TrueType font fontBytes and gives the
+// font. Throws std::runtime_error when the bytes are not a font that can be
+// subset.
+QPDFObjectHandle EmbedFieldFont(QPDF& pdf, const std::string& fontBytes);
 
 // Makes the value font of the form (its /DR font kUnicodeFontResource) draw
 // every character of text: a subset of fontPath lacking some that the font

@@ -29,6 +29,8 @@ std::string Number(double v) { return PdfNumber(v, 3); }
 QPDFObjectHandle Real(double v) { return QPDFObjectHandle::newReal(Number(v)); }
 
 QPDFObjectHandle WidgetRect(const Rect& r) {
+  // A box of no size (a hidden one) is no place on the page at all.
+  if (r.w == 0 && r.h == 0) return QPDFObjectHandle::parse("[0 0 0 0]");
   // The layout measures from the top of the page, PDF from the bottom.
   return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
       Real(r.x), Real(kPageHeight - r.y - r.h), Real(r.x + r.w), Real(kPageHeight - r.y)});
@@ -73,14 +75,12 @@ QPDFObjectHandle ValueAppearance(QPDF& pdf, const FieldBox& box, const SheetFont
 
 }  // namespace
 
-void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicodeFont) {
+void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicodeFont, QPDFObjectHandle fieldFont) {
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
   if (static_cast<int>(pages.size()) != kPageCount) throw std::runtime_error("the painted sheet has the wrong page count");
 
-  auto helvetica = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
   auto fonts = QPDFObjectHandle::newDictionary();
-  fonts.replaceKey(kFieldFontResource, helvetica);
+  fonts.replaceKey(kFieldFontResource, fieldFont);
   fonts.replaceKey(kUnicodeFontResource, unicodeFont);
   auto resources = QPDFObjectHandle::newDictionary();
   resources.replaceKey("/Font", fonts);

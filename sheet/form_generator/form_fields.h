@@ -9,6 +9,8 @@
 
 namespace korvash::sheet {
 
-void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicodeFont);
+// unicodeFont draws the values the form shows itself (the page numbers);
+// fieldFont is the font every field's default appearance names.
+void AddFormFields(QPDF& pdf, const SheetLayout& layout, QPDFObjectHandle unicodeFont, QPDFObjectHandle fieldFont);
 
 }  // namespace korvash::sheet

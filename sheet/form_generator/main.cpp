@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
     QPDF pdf;
     const QByteArray& bytes = painted.data();
     pdf.processMemoryFile("painted sheet", bytes.constData(), static_cast<size_t>(bytes.size()));
-    korvash::sheet::AddFormFields(pdf, layout, korvash::sheet::EmbedUnicodeFont(pdf, argv[1]));
+    korvash::sheet::AddFormFields(pdf, layout, korvash::sheet::EmbedUnicodeFont(pdf, argv[1]),
+                                  korvash::sheet::EmbedFieldFontFile(pdf, argv[1]));
     korvash::sheet::NameSubsetFonts(pdf);
+    korvash::sheet::MendSpaceMaps(pdf);
 
     // Written beside the target and renamed, so an interrupted build never
     // leaves a half-written form that looks up to date.

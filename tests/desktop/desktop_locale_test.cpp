@@ -131,7 +131,7 @@ TEST(DesktopUnderACommaLocale, FillsTheSheetTheCLocaleGives) {
 
   const test::AppearanceCheck check = test::CheckAppearances(sheet);
   EXPECT_GT(check.streams, 40);
-  EXPECT_EQ(check.unicodeDa, 3);  // the name on both pages, the location
+  EXPECT_EQ(check.unicodeDa, 0);  // the Polish name and location are in the form's field font
   for (const auto& problem : check.problems) ADD_FAILURE() << problem;
 
   FdfDocument quote;

@@ -79,9 +79,9 @@ TEST_P(NoteWrapping, KeepsEveryWordWithinTheBox) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoteWrapping,
     ::testing::Values(WrapCase{"LockoutNoteInTheNotesBox", kLockoutNote, 524, 29, 8},
-                      WrapCase{"LockoutNoteInANarrowBox", kLockoutNote, 200, 60, 6},
+                      WrapCase{"LockoutNoteInANarrowBox", kLockoutNote, 200, 60, 7},
                       WrapCase{"LineBreaksInTheValue", U"first line\r\nsecond line\nthird", 300, 40, 8},
-                      WrapCase{"WordLongerThanTheBox", U"QST67425CQST67425CQST67425CQST67425C", 60, 40, 6},
+                      WrapCase{"WordLongerThanTheBox", U"QST67425CQST67425CQST67425CQST67425C", 60, 40, 7},
                       WrapCase{"PolishName", U"\u0141\u00F3d\u017A Ch\u0142odnie Sp. z o.o.", 60, 60, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -112,39 +112,69 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LineEndsBecomeSpaces", U"Tulsa\r\nOK", 134, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct BeyondCase {
+struct FloorCase {
   const char* name;
   std::u32string value;
   double width, height;
-  size_t lines;     // lines it is set on
-  double fontSize;  // the size it is set at; 0 for "below the one-line floor"
+  bool multiline;
+  size_t lines;  // lines it is set on
+  bool cut;      // cut, its last line ending with the ellipsis
 };
 
-void PrintTo(const BeyondCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
 
-class BeyondOneLine : public ::testing::TestWithParam<BeyondCase> {};
+class AtTheFloor : public ::testing::TestWithParam<FloorCase> {};
 
-// A one-line box shrinks its value down to the smallest one-line size; a
-// value still too long wraps at that size where the box is tall enough, and
-// only then shrinks further, on one line or several, never cut.
-TEST_P(BeyondOneLine, WrapsAtTheFloorThenShrinks) {
+// Nothing is set below the smallest size: a one-line box shrinks its value
+// down to it, a multi-line box wraps it (at spaces, then filling its lines
+// whatever the words), and what still does not fit is cut, what the lines
+// hold of it shown, ending with an ellipsis.
+TEST_P(AtTheFloor, WrapsThenCutsWithAnEllipsis) {
   const auto& c = GetParam();
-  const BoxLayout layout = LayOutValue(FormFont(), c.value, {c.width, c.height, 9, 0, false});
+  const BoxLayout layout = LayOutValue(FormFont(), c.value, {c.width, c.height, 9, 0, c.multiline});
   EXPECT_TRUE(layout.fits);
+  EXPECT_EQ(layout.cut, c.cut);
   EXPECT_EQ(layout.lines.size(), c.lines);
-  if (c.fontSize > 0) EXPECT_EQ(layout.fontSize, c.fontSize);
-  else EXPECT_LT(layout.fontSize, kSmallestOneLine);
-  for (const auto& line : layout.lines) EXPECT_LE(line.width / 1000 * layout.fontSize, c.width - 4 + 1e-9);
+  if (c.cut) EXPECT_EQ(layout.fontSize, kSmallestOneLine);
+  else EXPECT_GE(layout.fontSize, kSmallestOneLine);
+  std::u32string shown;
+  for (const auto& line : layout.lines) {
+    EXPECT_LE(line.width / 1000 * layout.fontSize, c.width - 4 + 1e-9);
+    for (char32_t ch : line.text) if (ch != U' ') shown.push_back(ch);
+  }
+  std::u32string letters;
+  for (char32_t ch : c.value) if (ch != U' ') letters.push_back(ch);
+  if (!c.cut) {
+    EXPECT_EQ(shown, letters);
+    return;
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), kEllipsis);
+  shown.pop_back();
+  EXPECT_GT(shown.size(), letters.size() / 4) << "the lines hold more than that";
+  EXPECT_EQ(letters.substr(0, shown.size()), shown) << "what shows is the value's start";
 }
 
+const std::u32string kLongName = U"Northfield Municipal Utilities Cooling Tower Services Plant 2";
+// A word as wide as the box between two short ones: wrapped at spaces it
+// takes three lines, with its lines filled two.
+const std::u32string kWideWord = U"A " + std::u32string(27, U'W') + U" B";
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BeyondOneLine,
-    ::testing::Values(BeyondCase{"ShrinksToTheFloorOnOneLine", U"CUSTOMER GENERATED", 80, 14, 1, 0},
-                      BeyondCase{"WrapsAtTheFloorInATallBox", U"Northfield Municipal Utilities Cooling", 100, 30, 2, 7},
-                      // Two lines at about 4 pt read better than one at under 3.
-                      BeyondCase{"ShrinksBelowTheFloorOnlyWhenItMust",
-                                 U"Northfield Municipal Utilities Cooling Tower Services Plant 2", 100, 14, 2, 0}),
+    Cases, AtTheFloor,
+    ::testing::Values(FloorCase{"OneLineBoxCuts", U"CUSTOMER GENERATED", 60, 14, false, 1, true},
+                      FloorCase{"TwoLineBoxWraps", U"Northfield Municipal Utilities Cooling", 100, 22, true, 2, false},
+                      FloorCase{"TwoLineBoxCutsTheRest", kLongName, 100, 22, true, 2, true},
+                      FloorCase{"OneLineBoxCutsWhatTwoWouldHold", kLongName, 100, 22, false, 1, true},
+                      FloorCase{"LinesFilledBeforeAnythingIsCut", kWideWord, 200, 22, true, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value that fits at a larger size is not cut, whatever its length.
+TEST(Appearance, CutsOnlyAtTheFloor) {
+  const BoxLayout layout = LayOutValue(FormFont(), U"Northfield Municipal", {200, 14, 9, 0, false});
+  EXPECT_FALSE(layout.cut);
+  EXPECT_EQ(layout.fontSize, 9);
+}
 
 TEST(Appearance, EmptyValueDrawsNothing) {
   EXPECT_EQ(AppearanceContent(FormFont(), "/KvSans", U"", {100, 14, 9, 0, false}), "/Tx BMC\nEMC\n");

@@ -139,14 +139,19 @@ TEST_F(Sheet, RefillingReplacesTheEarlierSheetWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
 }
 
-// A form that lacks the sheet's Unicode font (another edition of the form)
-// is still filled: qpdf draws one-line appearances in the field font.
+// A form that lacks the sheet's Unicode font (another edition of the form,
+// its field font the standard Helvetica in Windows ANSI) is still filled:
+// qpdf draws one-line appearances in the field font.
 TEST_F(Sheet, FormWithoutTheUnicodeFontIsStillFilled) {
   prepare("quote_inch.fdf");
   {
     QPDF pdf;
     pdf.processFile(test::BuiltForm().c_str());
-    pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").removeKey(sheet::kUnicodeFontResource);
+    auto fonts = pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font");
+    fonts.removeKey(sheet::kUnicodeFontResource);
+    fonts.replaceKey(sheet::kFieldFontResource,
+                     QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                                             "/Encoding /WinAnsiEncoding >>"));
     const std::string form = folder.file("KORVASH.pdf").string();  // the writer keeps the name until write()
     QPDFWriter writer(pdf, form.c_str());
     writer.write();

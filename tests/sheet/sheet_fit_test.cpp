@@ -81,15 +81,17 @@ struct LongCase {
   const char* field;
   int page;
   size_t length;
+  bool cut;  // longer than the box holds at the smallest size
 };
 
 void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
 
 class LongValue : public ::testing::TestWithParam<LongCase> {};
 
-// Words of a typed text up to the longest a text field takes: every
-// character is on the box's lines and every line is inside the box.
-TEST_P(LongValue, WrapsAndShrinksButKeepsEveryCharacter) {
+// Words of a typed text up to the longest a text field takes: set at the
+// smallest size or more, every line inside the box; the lengths the boxes are
+// made for whole, a longer text cut, the start of it shown with an ellipsis.
+TEST_P(LongValue, KeepsTheFloorAndCutsOnlyBeyondTheBox) {
   const auto& c = GetParam();
   const sheet::FieldBox* box = nullptr;
   for (const auto& f : sheet::SelectionSheetLayout().fields)
@@ -100,22 +102,38 @@ TEST_P(LongValue, WrapsAndShrinksButKeepsEveryCharacter) {
   value.resize(c.length);
   const BoxLayout set = LayOutValue(test::BuiltFormFont(), value, StyleOf(*box));
   EXPECT_TRUE(set.fits);
-  size_t kept = 0;
+  EXPECT_GE(set.fontSize, kSmallestOneLine);
+  EXPECT_EQ(set.cut, c.cut);
+  std::u32string shown;
   for (const auto& line : set.lines) {
     EXPECT_LE(line.width / 1000 * set.fontSize, box->rect.w - 4 + 1e-9);
-    for (char32_t ch : line.text) kept += ch != U' ';
+    for (char32_t ch : line.text)
+      if (ch != U' ') shown.push_back(ch);
   }
-  size_t letters = 0;
-  for (char32_t ch : value) letters += ch != U' ';
-  EXPECT_EQ(kept, letters);
+  std::u32string letters;
+  for (char32_t ch : value)
+    if (ch != U' ') letters.push_back(ch);
+  if (c.cut) {
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), kEllipsis);
+    shown.pop_back();
+    EXPECT_EQ(letters.substr(0, shown.size()), shown);
+  } else {
+    EXPECT_EQ(shown, letters);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, LongValue,
-                         ::testing::Values(LongCase{"CustomerName", "txtCustName", 0, 200},
-                                           LongCase{"CustomerNameOnTheDrawing", "txtCustName", 1, 1000},
-                                           LongCase{"Phone", "CustPhone", 0, 1000},
-                                           LongCase{"Keyway", "txtMotorHubKW", 0, 60},
-                                           LongCase{"LastNote", "Note5", 0, 1000}),
+                         ::testing::Values(LongCase{"CustomerName", "txtCustName", 0, 80, false},
+                                           LongCase{"CustomerNameOnTheDrawing", "txtCustName", 1, 80, false},
+                                           LongCase{"Location", "txtCustLocation", 0, 80, false},
+                                           LongCase{"Phone", "CustPhone", 0, 40, false},
+                                           LongCase{"OrderNumber", "txtCustPO", 0, 40, false},
+                                           LongCase{"CustomerNameAtTheLimit", "txtCustName", 0, 1000, true},
+                                           LongCase{"CustomerNameOnTheDrawingAtTheLimit", "txtCustName", 1, 1000, true},
+                                           LongCase{"PhoneAtTheLimit", "CustPhone", 0, 1000, true},
+                                           LongCase{"Keyway", "txtMotorHubKW", 0, 60, true},
+                                           LongCase{"LastNote", "Note5", 0, 1000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

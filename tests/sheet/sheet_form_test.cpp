@@ -16,6 +16,7 @@
 
 #include "sheet/sheet_font.h"
 #include "sheet/sheet_layout.h"
+#include "sheet/value_font.h"
 #include "tests/sheet/sheet_support.h"
 
 namespace korvash {
@@ -52,6 +53,12 @@ TEST_F(BuiltFormTest, EachNameIsOneFieldWithABoxWhereTheLayoutPutsIt) {
     ++expectedCount[box.name];
     EXPECT_EQ(form.getFieldsWithQualifiedName(box.name).size(), 1u) << box.name;
     bool found = false;
+    if (box.hidden) {
+      // No place on any page: a tool that ignores the hidden flag draws nothing.
+      for (const auto& [page, r] : widgets[box.name]) found = r.llx == 0 && r.lly == 0 && r.urx == 0 && r.ury == 0;
+      EXPECT_TRUE(found) << box.name << " has a place on the page";
+      continue;
+    }
     for (const auto& [page, r] : widgets[box.name]) {
       found = found || (page == box.page && std::abs(r.llx - box.rect.x) < 0.01 &&
                         std::abs(r.ury - (sheet::kPageHeight - box.rect.y)) < 0.01 &&
@@ -72,9 +79,10 @@ TEST_F(BuiltFormTest, TwoLetterPages) {
   }
 }
 
-// Fields stay plain, editable text fields; the notes alone take several
-// lines; the page numbers, which the filler sets, are read-only and read as a
-// two-page sheet until it does.
+// Fields stay plain, editable text fields; the customer's words and the
+// notes take several lines (a viewer that draws its own input for a field
+// wraps them); the page numbers, which the filler sets, are read-only and
+// read as a two-page sheet until it does.
 TEST_F(BuiltFormTest, FieldsAreEditableTextFields) {
   QPDFAcroFormDocumentHelper form(pdf);
   for (auto& field : form.getFormFields()) {
@@ -86,7 +94,8 @@ TEST_F(BuiltFormTest, FieldsAreEditableTextFields) {
       EXPECT_EQ(field.getValueAsString(), name == sheet::kSheetPageField ? "Sheet 1 of 2" : "2 OF 2");
     }
     const bool multiline = (field.getFlags() & (1 << 12)) != 0;
-    EXPECT_EQ(multiline, name.rfind("Note", 0) == 0) << name;
+    const bool words = name == "txtCustName" || name == "txtCustLocation" || name == "CustPhone" || name == "txtCustPO";
+    EXPECT_EQ(multiline, name.rfind("Note", 0) == 0 || words) << name;
   }
   EXPECT_FALSE(form.getNeedAppearances());
 }
@@ -106,13 +115,61 @@ TEST_F(BuiltFormTest, FieldsSayWhatTheyAreAndPrintUnlessHidden) {
   }
 }
 
-// A viewer that fills the form itself uses the default font: Helvetica in
-// Windows ANSI encoding draws the plus-minus, diameter and copyright signs.
-TEST_F(BuiltFormTest, DefaultFieldFontIsHelveticaInWindowsAnsi) {
-  auto helv = acroForm().getKey("/DR").getKey("/Font").getKey(sheet::kFieldFontResource);
-  EXPECT_TRUE(helv.getKey("/BaseFont").isNameAndEquals("/Helvetica"));
-  EXPECT_TRUE(helv.getKey("/Encoding").isNameAndEquals("/WinAnsiEncoding"));
+// Every field's default appearance names the field font: embedded, simple
+// (one byte a character, which the tools that draw a field's value
+// themselves can use), its encoding Windows-1252 with the letters of Polish,
+// Czech and Hungarian in the codes left, each drawn by a glyph of its own.
+TEST_F(BuiltFormTest, EveryFieldNamesTheEmbeddedSimpleFieldFont) {
+  auto font = acroForm().getKey("/DR").getKey("/Font").getKey(sheet::kFieldFontResource);
+  ASSERT_TRUE(font.isDictionary());
+  EXPECT_TRUE(font.getKey("/Subtype").isNameAndEquals("/TrueType"));
+  EXPECT_TRUE(font.getKey("/FontDescriptor").getKey("/FontFile2").isStream()) << "not embedded";
+  EXPECT_TRUE(font.getKey("/Encoding").getKey("/BaseEncoding").isNameAndEquals("/WinAnsiEncoding"));
+  // The encoding's names against the font's map and widths, code by code.
+  std::map<int, std::string> names;
+  int code = 0;
+  for (auto& item : font.getKey("/Encoding").getKey("/Differences").aitems()) {
+    if (item.isInteger()) code = item.getIntValueAsInt();
+    else names[code++] = item.getName();
+  }
+  EXPECT_EQ(names.size(), 34u);
+  EXPECT_EQ(names[0x01], "/Aogonek");
+  EXPECT_EQ(names[0x9D], "/uhungarumlaut");
+  const auto& codes = FieldFontCodes();
+  const int first = font.getKey("/FirstChar").getIntValueAsInt();
+  auto widths = font.getKey("/Widths").getArrayAsVector();
+  for (const char32_t c : std::u32string(U"\u0141\u00F3d\u017A \u010D\u0159\u016F \u0151\u0171 \u00E9\u00DF\u00B1\u00D8\u20AC")) {
+    const auto at = std::find(codes.begin(), codes.end(), c);
+    ASSERT_NE(at, codes.end()) << "U+" << std::hex << static_cast<unsigned>(c);
+    const int byte = static_cast<int>(at - codes.begin());
+    EXPECT_GT(widths.at(byte - first).getNumericValue(), 0) << byte;
+  }
+  EXPECT_TRUE(FitsFieldFont(U"\u0141\u00F3d\u017A Ch\u0142odnie, \u0158\u00ED\u010Dany, Gy\u0151r"));
+  EXPECT_FALSE(FitsFieldFont(U"\u03A9\u03BC\u03AD\u03B3\u03B1"));
+  EXPECT_FALSE(FitsFieldFont(U"\u015E"));  // Turkish: Latin Extended-A, but no code left for it
+
   EXPECT_EQ(acroForm().getKey("/DA").getUTF8Value().rfind(sheet::kFieldFontResource, 0), 0u);
+  QPDFAcroFormDocumentHelper form(pdf);
+  for (auto& field : form.getFormFields()) {
+    EXPECT_EQ(field.getDefaultAppearance().rfind(std::string(sheet::kFieldFontResource) + " ", 0), 0u)
+        << field.getFullyQualifiedName();
+    for (auto& widget : form.getAnnotationsForField(field)) {
+      auto own = widget.getObjectHandle().getKey("/DA");
+      if (own.isString()) EXPECT_EQ(own.getUTF8Value().rfind(sheet::kFieldFontResource, 0), 0u);
+    }
+  }
+}
+
+// The fixed text reads with spaces between its words: the maps of the
+// fonts the captions are drawn in give the space, not a tab.
+TEST_F(BuiltFormTest, CaptionsReadWithSpaces) {
+  const auto runs = test::TextRuns(test::BuiltForm());
+  const std::string first = test::RunsText(runs, 1, "", ""), second = test::RunsText(runs, 2, "", "");
+  EXPECT_NE(first.find("TERVANE GEAR COMPANY"), std::string::npos) << first.substr(0, 200);
+  EXPECT_NE(second.find("Spacer tube assembly (composite hubs, tube, spacers)"), std::string::npos);
+  for (const std::string* text : {&first, &second}) {
+    for (const char c : *text) EXPECT_FALSE(c == '\t' || c == '\n' || c == '\r') << static_cast<int>(c);
+  }
 }
 
 // The form carries the value font cut down to what nearly every sheet needs:
@@ -162,7 +219,7 @@ TEST_F(BuiltFormTest, EmbeddedFontsAreSubsetsWithNamesOfTheirOwn) {
     const auto [at, added] = owners.emplace(name, object.getObjGen());
     EXPECT_TRUE(added) << name << " names two fonts";
   }
-  EXPECT_EQ(embedded, 3);  // the captions, regular and bold, and the values
+  EXPECT_EQ(embedded, 4);  // the captions, regular and bold, the values and the field font
 }
 
 }  // namespace

@@ -98,11 +98,12 @@ TEST_P(CommaLocaleFill, GivesTheSheetOfTheCLocale) {
     EXPECT_NE(text.find(test::Squeeze(f.value)), std::string::npos) << f.name << ": " << f.value;
 }
 
-// The Polish customer's name and location show on both pages and need the
-// embedded font; every other value is Windows ANSI.
+// The Polish customer's name and location show on both pages in letters the
+// form's field font holds, as every other value does: no /DA names the
+// Unicode font.
 INSTANTIATE_TEST_SUITE_P(Quotes, CommaLocaleFill,
                          ::testing::Values(FixtureCase{"Inch", "quote_inch.fdf", 0},
-                                           FixtureCase{"MetricPolishName", "quote_metric_unicode.fdf", 3},
+                                           FixtureCase{"MetricPolishName", "quote_metric_unicode.fdf", 0},
                                            FixtureCase{"LongNotes", "quote_long_notes.fdf", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -43,6 +43,31 @@ struct AppearanceCheck {
 };
 AppearanceCheck CheckAppearances(const std::filesystem::path& pdf);
 
+// A run of text as the sheet draws it, read by the tests' own extraction:
+// the text a text-showing operator draws (its codes mapped through the
+// font's ToUnicode map) and the size its glyphs take on the page (the font
+// size scaled by the text and graphics matrices).
+struct TextRun {
+  int page = 0;          // from 1
+  std::string field;     // the widget's field for a field's appearance, else empty (page content)
+  double size = 0;       // points
+  std::string text;      // UTF-8
+};
+// Every run of the pages' contents and of the widgets' normal appearances.
+std::vector<TextRun> TextRuns(const std::filesystem::path& pdf);
+// The runs of one page (or of one field there, "" the page's content) joined
+// by the separator (the page content Qt writes draws a glyph a run).
+std::string RunsText(const std::vector<TextRun>& runs, int page, const std::string& field = "*",
+                     const std::string& separator = " ");
+
+// Word boxes of a page as poppler extracts them (pdftotext -bbox), in points
+// from the page's top left.
+struct WordBox {
+  std::string word;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+std::vector<WordBox> PdfWordBoxes(const std::filesystem::path& pdf, int page);
+
 // Fully qualified names of the form's terminal fields, each once, sorted.
 std::vector<std::string> PdfFieldNames(const std::filesystem::path& pdf);
 
