@@ -418,6 +418,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const auto& partial = parser_->get();
     method_ = std::string(partial.method_string());
     path_ = std::string(partial.target().substr(0, partial.target().find('?')));
+    head_ = partial.method() == http::verb::head;  // a refusal of HEAD has no body either
     if (timedOut_) return refuse(408, "the request did not arrive within the time allowed");
     if (ec == http::error::header_limit) {
       // The parser keeps the request line once it has read it whole: without
@@ -506,7 +507,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     auto& request = parser_->get();
     keepAlive_ = request.keep_alive();
-    head_ = request.method() == http::verb::head;
     if (trusted_) client_ = forwardedClient(request);
     WebRequest call{method_, path_, std::string(request[http::field::content_type]), std::move(request.body()),
                     client_};

@@ -315,6 +315,12 @@ TEST(WebServer, ARequestThatCouldSmuggleAnotherIsRefusedAndItsConnectionClosed) 
                           "{}" + inner, 415},
       {"body over 64 KB announced", "POST /api/select HTTP/1.1\r\nHost: x\r\nContent-Length: 70000\r\n\r\n" + inner, 413},
       {"no Host", "GET /healthz HTTP/1.1\r\n\r\n" + inner, 400},
+      {"body over 64 KB in chunks", "POST /api/select HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                        [] {
+                                          std::string chunks;
+                                          for (int i = 0; i < 14; ++i) chunks += "1388\r\n" + std::string(5000, ' ') + "\r\n";
+                                          return chunks;
+                                        }() + "0\r\n\r\n" + inner, 413},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +366,21 @@ TEST(WebServer, RequestsThatNeedNoRefusalAreAnsweredAsHttpAsks) {
                                    std::snprintf(size, sizeof size, "%zx", kJob.size());
                                    return std::string(size);
                                  }() + "\r\n" + kJob + "\r\n0\r\n\r\n";
+  // A job padded to near the 64 KB bound, whole and in chunks.
+  const std::string padded = kJob.substr(0, kJob.size() - 1) + std::string(60000, ' ') + "}";
+  std::string chunks;
+  for (size_t at = 0; at < padded.size(); at += 5000) {
+    const std::string part = padded.substr(at, 5000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", part.size());
+    chunks += std::string(size) + "\r\n" + part + "\r\n";
+  }
   const std::vector<Case> cases = {
+      {"a job near the bound", post("/api/select", padded), 200, "\"model\"", "", true},
+      {"a job near the bound in chunks",
+       "POST /api/select HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           chunks + "0\r\n\r\n",
+       200, "\"model\"", "", true},
       // A POST to a route of GET is 405 even without a body.
       {"empty POST to a GET route", "POST /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 405, "\r\nAllow: GET", "", true},
       {"POST without body, length 0", "POST /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 405,
@@ -524,8 +544,13 @@ TEST(WebServer, StopEndsWithinSecondsAndFinishesTheRequestsRead) {
     halfSent.push_back(std::make_unique<Raw>(service.port()));
     halfSent.back()->send("POST /api/select HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"Mo");
   }
-  // Requests read whole and queued behind the one worker.
+  // Requests read whole and queued behind the one worker: all of them within
+  // the stop's 3 s for answers, however slow the build.
+#ifdef KORVASH_WEB_SANITIZED
+  constexpr int kInFlight = 3;
+#else
   constexpr int kInFlight = 6;
+#endif
   std::vector<std::unique_ptr<Raw>> whole;
   for (int i = 0; i < kInFlight; ++i) {
     whole.push_back(std::make_unique<Raw>(service.port()));
