@@ -9,10 +9,8 @@
 #include <exception>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -25,6 +23,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -164,10 +163,10 @@ bool isRefusal(int status) {
   }
 }
 
-// The Date field, made once a second (only the reading thread calls this).
+// The Date field, made once a second on each thread.
 const std::string& httpDate() {
-  static std::time_t made = 0;
-  static std::string text;
+  thread_local std::time_t made = 0;
+  thread_local std::string text;
   const std::time_t now = std::time(nullptr);
   if (now != made) {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -203,59 +202,6 @@ WebResponse answerOf(const WebApi& api, const WebRequest& request) {
   }
 }
 
-// --- the workers -----------------------------------------------------------------
-
-// A fixed set of threads behind a bounded queue of requests read whole.
-class WorkerPool {
- public:
-  WorkerPool(int threads, size_t limit) : limit_(limit) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-  }
-  ~WorkerPool() { finish(); }
-  // False when the queue is full.
-  bool submit(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      if (jobs_.size() >= limit_) return false;
-      jobs_.push_back(std::move(job));
-    }
-    ready_.notify_one();
-    return true;
-  }
-  // Runs what is queued, then ends the threads.
-  void finish() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
-  }
-
- private:
-  void work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-  size_t limit_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
-};
-
 // --- connections ---------------------------------------------------------------
 
 class Connection;
@@ -263,12 +209,18 @@ class Connection;
 class Server {
  public:
   Server(const WebApi& api, const ServerOptions& options)
-      : api(api), options(options), pool(std::max(1, options.threads), static_cast<size_t>(std::max(1, options.queued))) {}
+      : api(api), options(options), io(std::max(1, options.threads)) {}
 
   bool listen(int& port);
-  void run() { io.run(); }
+  // Runs the threads, this one among them, until the stop is done.
+  void run() {
+    std::vector<std::thread> others;
+    for (int i = 1; i < std::max(1, options.threads); ++i) others.emplace_back([this] { io.run(); });
+    io.run();
+    for (auto& thread : others) thread.join();
+  }
   void stop() {
-    asio::post(io, [this] { beginStop(); });
+    asio::post(acceptor_.get_executor(), [this] { beginStop(); });
   }
   bool isTrusted(const asio::ip::address& address) const {
     return std::any_of(trusted.begin(), trusted.end(), [&](const Network& n) { return contains(n, address); });
@@ -285,22 +237,24 @@ class Server {
 
   const WebApi& api;
   const ServerOptions& options;
-  asio::io_context io{1};
-  bool stopping = false;
+  asio::io_context io;
+  std::atomic<bool> stopping{false};
   std::vector<Network> trusted;
   std::vector<std::string> allowedHosts;
-  // Declared after io: its threads post to io, so they end before io does.
-  WorkerPool pool;
 
  private:
   void accept();
   void onAccepted(tcp::socket socket);
   void beginStop();
-  void finishIfDone();
+  void closeAll(bool onlyThoseWithoutRequest);
+  void finishIfDone();  // with mutex_ held
 
-  tcp::acceptor acceptor_{io};
-  asio::steady_timer acceptPause_{io};
-  asio::steady_timer stopTimer_{io};
+  // The acceptor and the stop have a strand of their own; each connection
+  // has its own, and these lists are shared under the mutex.
+  tcp::acceptor acceptor_{asio::make_strand(io)};
+  asio::steady_timer acceptPause_{acceptor_.get_executor()};
+  asio::steady_timer stopTimer_{acceptor_.get_executor()};
+  std::mutex mutex_;
   asio::executor_work_guard<asio::io_context::executor_type> work_{io.get_executor()};
   std::list<Connection*> all_;
   std::list<Connection*> idle_;  // oldest first
@@ -313,20 +267,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
   enum class State { Idle, Reading, Working, Writing, Lingering, Closed };
 
   Connection(Server& server, tcp::socket socket, asio::ip::address peer, bool trusted)
-      : server_(server), socket_(std::move(socket)), timer_(server.io), peer_(std::move(peer)), trusted_(trusted) {
+      : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)),
+        trusted_(trusted) {
     client_ = peer_.to_string();
   }
 
   void start() { waitForRequest(); }
 
-  // At stop: what has not sent a whole request goes at once.
-  bool closesOnStop() const { return state_ == State::Idle || state_ == State::Reading || state_ == State::Lingering; }
+  // At stop (on the connection's strand): what has not sent a whole request
+  // goes at once; a request whose bytes wait unread is still taken.
+  bool closesOnStop() {
+    if (state_ == State::Lingering) return true;
+    if (state_ != State::Idle && state_ != State::Reading) return false;
+    error_code ec;
+    return socket_.available(ec) == 0 || ec;
+  }
 
   void close() {
     if (state_ == State::Closed) return;
     if (state_ == State::Idle) server_.leaveIdle(this);
     state_ = State::Closed;
-    abandoned_ = true;
     ++generation_;
     timer_.cancel();
     error_code ignored;
@@ -337,7 +297,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   std::list<Connection*>::iterator position;      // in the server's list of all connections
   std::list<Connection*>::iterator idlePosition;  // in its list of idle ones, while idle
+  bool idle = false;                              // under the server's mutex
   const asio::ip::address& peer() const { return peer_; }
+  tcp::socket::executor_type executor() { return socket_.get_executor(); }
   bool trusted() const { return trusted_; }
 
  private:
@@ -510,22 +472,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (trusted_) client_ = forwardedClient(request);
     WebRequest call{method_, path_, std::string(request[http::field::content_type]), std::move(request.body()),
                     client_};
-    // Requests without a body take no job: answered from memory here.
-    if (request.method() == http::verb::get || head_) return respond(answerOf(server_.api, call), false);
-
     state_ = State::Working;
-    const bool queued = server_.pool.submit([self = shared_from_this(), call = std::move(call)] {
-      WebResponse answer;
-      if (!self->abandoned_) answer = answerOf(self->server_.api, call);
-      asio::post(self->server_.io, [self, answer = std::move(answer)]() mutable {
-        self->respond(std::move(answer), false);
-      });
-    });
-    if (!queued) {
-      WebResponse busy = Problem(503, "busy", "every worker is busy; try again");
-      busy.headers.emplace_back("Retry-After", "1");
-      respond(std::move(busy), false);
-    }
+    respond(answerOf(server_.api, call), false);
   }
 
   // The client a trusted proxy names: X-Forwarded-For read from the right,
@@ -631,20 +579,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool refusal_ = false;
   bool keepAlive_ = true;
   bool head_ = false;
-  std::atomic<bool> abandoned_{false};
 };
 
-void Server::markIdle(Connection* connection) { connection->idlePosition = idle_.insert(idle_.end(), connection); }
+void Server::markIdle(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  connection->idlePosition = idle_.insert(idle_.end(), connection);
+  connection->idle = true;
+}
 
-void Server::leaveIdle(Connection* connection) { idle_.erase(connection->idlePosition); }
+void Server::leaveIdle(Connection* connection) {
+  std::lock_guard lock(mutex_);
+  if (!connection->idle) return;  // taken off already to make room
+  idle_.erase(connection->idlePosition);
+  connection->idle = false;
+}
 
 void Server::forget(Connection* connection) {
+  std::lock_guard lock(mutex_);
   all_.erase(connection->position);
   if (!connection->trusted()) {
     const auto found = perClient_.find(connection->peer());
     if (found != perClient_.end() && --found->second <= 0) perClient_.erase(found);
   }
-  if (stopping) finishIfDone();
+  finishIfDone();
 }
 
 bool Server::listen(int& port) {
@@ -675,7 +632,7 @@ bool Server::listen(int& port) {
 }
 
 void Server::accept() {
-  acceptor_.async_accept([this](error_code ec, tcp::socket socket) {
+  acceptor_.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
     if (stopping || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, mostly: wait a little rather than spin.
@@ -718,42 +675,66 @@ void Server::onAccepted(tcp::socket socket) {
   const bool isTrustedPeer = isTrusted(peer);
   // The answer goes out in one write, header and body together.
   socket.set_option(tcp::no_delay(true), ec);
-  if (!isTrustedPeer && perClient_[peer] >= options.maxClientConnections) {
-    if (perClient_[peer] == 0) perClient_.erase(peer);
-    return refuseAtOnce(socket, peer.to_string(), "too many connections from this address");
+  std::shared_ptr<Connection> evicted;
+  std::unique_lock lock(mutex_);
+  if (!isTrustedPeer) {
+    const auto found = perClient_.find(peer);
+    if (found != perClient_.end() && found->second >= options.maxClientConnections) {
+      lock.unlock();
+      return refuseAtOnce(socket, peer.to_string(), "too many connections from this address");
+    }
   }
   if (all_.size() >= static_cast<size_t>(std::max(1, options.maxConnections))) {
     // Idle keep-alive connections make room first, the oldest first.
-    if (idle_.empty()) return refuseAtOnce(socket, peer.to_string(), "the service is at its connection limit");
-    idle_.front()->close();
+    if (idle_.empty()) {
+      lock.unlock();
+      return refuseAtOnce(socket, peer.to_string(), "the service is at its connection limit");
+    }
+    Connection* oldest = idle_.front();
+    idle_.pop_front();
+    oldest->idle = false;
+    evicted = oldest->shared_from_this();
   }
   auto connection = std::make_shared<Connection>(*this, std::move(socket), peer, isTrustedPeer);
   connection->position = all_.insert(all_.end(), connection.get());
   if (!isTrustedPeer) ++perClient_[peer];
-  connection->start();
+  lock.unlock();
+  if (evicted) asio::post(evicted->executor(), [evicted] { evicted->close(); });
+  asio::post(connection->executor(), [connection] { connection->start(); });
+}
+
+// Each connection on its own strand: those without a whole request, or all.
+void Server::closeAll(bool onlyThoseWithoutRequest) {
+  std::vector<std::shared_ptr<Connection>> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (Connection* connection : all_) open.push_back(connection->shared_from_this());
+  }
+  for (auto& connection : open) {
+    asio::post(connection->executor(), [connection, onlyThoseWithoutRequest] {
+      if (!onlyThoseWithoutRequest || connection->closesOnStop()) connection->close();
+    });
+  }
 }
 
 void Server::beginStop() {
-  if (stopping) return;
-  stopping = true;
+  if (stopping.exchange(true)) return;
   error_code ignored;
   acceptor_.close(ignored);
   acceptPause_.cancel();
-  for (auto it = all_.begin(); it != all_.end();) {
-    Connection* connection = *it++;
-    if (connection->closesOnStop()) connection->close();
-  }
+  closeAll(true);
   stopTimer_.expires_after(std::chrono::milliseconds(options.stopTimeoutMs));
   stopTimer_.async_wait([this](error_code ec) {
-    if (ec) return;
-    while (!all_.empty()) all_.front()->close();
+    if (!ec) closeAll(false);
   });
+  std::lock_guard lock(mutex_);
   finishIfDone();
 }
 
 void Server::finishIfDone() {
   if (!stopping || !all_.empty()) return;
-  stopTimer_.cancel();
+  // The stop timer may still wait: cancelled on its strand.
+  asio::post(acceptor_.get_executor(), [this] { stopTimer_.cancel(); });
   work_.reset();
 }
 
@@ -783,9 +764,6 @@ bool RunServer(const WebApi& api, const ServerOptions& options, const std::funct
   if (onListening) onListening(port);
   server.run();
   running = nullptr;
-  // Requests still queued belong to connections closed by now: the workers
-  // skip them.
-  server.pool.finish();
   return true;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// The HTTP side of the web selector, event-driven (Boost.Beast over Asio):
-// one thread reads and writes every connection, so a slow, idle or
-// non-reading client costs a socket and a timer, never a worker. A request is
-// read whole (header within 8 KB, body within 64 KB, both within the request
-// timeout, whatever the client's pace) before anything runs it. Requests with
-// a body (selections, sheets, charts) run on a fixed pool of workers behind a
-// bounded queue; requests without one (the page, the schema, the health
-// check) are answered from memory on the reading thread, so a busy pool never
-// delays a health check. Answers are written back by the reading thread.
+// The HTTP side of the web selector, event-driven (Boost.Beast over Asio): a
+// fixed set of threads runs every connection's reads and writes as they
+// become possible, and the requests once they are read whole, so a slow,
+// idle or non-reading client costs a socket and a timer, never a thread. A
+// request is read whole (header within 8 KB, body within 64 KB, both within
+// the request timeout, whatever the client's pace) before anything runs it;
+// its answer is written without holding a thread. A connection has one
+// request at a time in the service, and each connection's work runs in
+// order on a strand of its own.
 //
 // The parser refuses what could smuggle a second request past a proxy (bare LF
 // line ends, conflicting lengths, a length beside a transfer coding, an
@@ -28,8 +28,7 @@ namespace korvash::web {
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;               // 0: any free port
-  int threads = 8;               // workers for requests with a body
-  int queued = 256;              // requests read whole and waiting for a worker; beyond, 503
+  int threads = 8;               // threads that run the connections and the requests
   int maxConnections = 1000;     // in total; beyond, the oldest idle one is closed, else 503
   int maxClientConnections = 64; // per client address, trusted proxies excepted; beyond, 503
   int idleTimeoutMs = 5000;      // a connection waiting for a request's first byte
