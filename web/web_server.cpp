@@ -23,7 +23,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -52,6 +51,9 @@ constexpr std::size_t kHeaderLimit = 8 * 1024;
 // read and dropped for this long, so that it gets the answer rather than a
 // reset that could discard it.
 constexpr int kLingerMs = 2000;
+// At a stop, a request in the middle of being read gets this long to finish
+// from what has already arrived.
+constexpr int kStopGraceMs = 200;
 
 // --- addresses ---------------------------------------------------------------
 
@@ -209,14 +211,17 @@ class Connection;
 class Server {
  public:
   Server(const WebApi& api, const ServerOptions& options)
-      : api(api), options(options), io(std::max(1, options.threads)) {}
+      : api(api), options(options), contexts_(makeContexts(std::max(1, options.threads))) {
+    for (auto& context : contexts_) work_.emplace_back(context->get_executor());
+  }
 
   bool listen(int& port);
-  // Runs the threads, this one among them, until the stop is done.
+  // Runs one thread for each context, this one among them, until the stop
+  // is done.
   void run() {
     std::vector<std::thread> others;
-    for (int i = 1; i < std::max(1, options.threads); ++i) others.emplace_back([this] { io.run(); });
-    io.run();
+    for (size_t i = 1; i < contexts_.size(); ++i) others.emplace_back([this, i] { contexts_[i]->run(); });
+    contexts_[0]->run();
     for (auto& thread : others) thread.join();
   }
   void stop() {
@@ -237,7 +242,6 @@ class Server {
 
   const WebApi& api;
   const ServerOptions& options;
-  asio::io_context io;
   std::atomic<bool> stopping{false};
   std::vector<Network> trusted;
   std::vector<std::string> allowedHosts;
@@ -249,13 +253,21 @@ class Server {
   void closeAll(bool onlyThoseWithoutRequest);
   void finishIfDone();  // with mutex_ held
 
-  // The acceptor and the stop have a strand of their own; each connection
-  // has its own, and these lists are shared under the mutex.
-  tcp::acceptor acceptor_{asio::make_strand(io)};
-  asio::steady_timer acceptPause_{acceptor_.get_executor()};
-  asio::steady_timer stopTimer_{acceptor_.get_executor()};
+  static std::vector<std::unique_ptr<asio::io_context>> makeContexts(int count) {
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (int i = 0; i < count; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+  }
+  // One context a thread: a connection lives on one thread, its handlers in
+  // order, with no hand-over between threads. The acceptor and the stop live
+  // on the first; the lists below are shared under the mutex.
+  std::vector<std::unique_ptr<asio::io_context>> contexts_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  size_t next_ = 0;  // the context of the next connection (the acceptor's thread only)
+  tcp::acceptor acceptor_{*contexts_[0]};
+  asio::steady_timer acceptPause_{*contexts_[0]};
+  asio::steady_timer stopTimer_{*contexts_[0]};
   std::mutex mutex_;
-  asio::executor_work_guard<asio::io_context::executor_type> work_{io.get_executor()};
   std::list<Connection*> all_;
   std::list<Connection*> idle_;  // oldest first
   std::map<asio::ip::address, int> perClient_;
@@ -274,13 +286,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start() { waitForRequest(); }
 
-  // At stop (on the connection's strand): what has not sent a whole request
-  // goes at once; a request whose bytes wait unread is still taken.
-  bool closesOnStop() {
-    if (state_ == State::Lingering) return true;
-    if (state_ != State::Idle && state_ != State::Reading) return false;
+  // At stop, on the connection's thread: what has not sent a whole request
+  // goes. An idle connection goes at once unless a request waits unread; one
+  // in the middle of a request gets a moment for what is already here (a
+  // read may be about to complete from the bytes buffered), then goes.
+  void onStop() {
     error_code ec;
-    return socket_.available(ec) == 0 || ec;
+    const bool waiting = socket_.available(ec) > 0 && !ec;
+    if (state_ == State::Lingering || (state_ == State::Idle && !waiting)) return close();
+    if (state_ == State::Reading && !waiting) arm(kStopGraceMs);
   }
 
   void close() {
@@ -320,6 +334,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onDeadline() {
     switch (state_) {
       case State::Reading:
+        if (server_.stopping) return close();
         // The reading handler answers 408 once the read is cancelled.
         timedOut_ = true;
         socket_.cancel();
@@ -606,7 +621,7 @@ void Server::forget(Connection* connection) {
 
 bool Server::listen(int& port) {
   error_code ec;
-  tcp::resolver resolver(io);
+  tcp::resolver resolver(*contexts_[0]);
   const auto endpoints = resolver.resolve(options.host, std::to_string(options.port),
                                           tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || endpoints.empty()) {
@@ -632,7 +647,8 @@ bool Server::listen(int& port) {
 }
 
 void Server::accept() {
-  acceptor_.async_accept(asio::make_strand(io), [this](error_code ec, tcp::socket socket) {
+  next_ = (next_ + 1) % contexts_.size();
+  acceptor_.async_accept(*contexts_[next_], [this](error_code ec, tcp::socket socket) {
     if (stopping || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, mostly: wait a little rather than spin.
@@ -703,7 +719,7 @@ void Server::onAccepted(tcp::socket socket) {
   asio::post(connection->executor(), [connection] { connection->start(); });
 }
 
-// Each connection on its own strand: those without a whole request, or all.
+// Each connection on its own thread: those without a whole request, or all.
 void Server::closeAll(bool onlyThoseWithoutRequest) {
   std::vector<std::shared_ptr<Connection>> open;
   {
@@ -712,7 +728,11 @@ void Server::closeAll(bool onlyThoseWithoutRequest) {
   }
   for (auto& connection : open) {
     asio::post(connection->executor(), [connection, onlyThoseWithoutRequest] {
-      if (!onlyThoseWithoutRequest || connection->closesOnStop()) connection->close();
+      if (onlyThoseWithoutRequest) {
+        connection->onStop();
+      } else {
+        connection->close();
+      }
     });
   }
 }
@@ -733,9 +753,9 @@ void Server::beginStop() {
 
 void Server::finishIfDone() {
   if (!stopping || !all_.empty()) return;
-  // The stop timer may still wait: cancelled on its strand.
+  // The stop timer may still wait: cancelled on its thread.
   asio::post(acceptor_.get_executor(), [this] { stopTimer_.cancel(); });
-  work_.reset();
+  for (auto& guard : work_) guard.reset();
 }
 
 std::atomic<Server*> running{nullptr};

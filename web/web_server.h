@@ -1,13 +1,14 @@
 #pragma once
 // The HTTP side of the web selector, event-driven (Boost.Beast over Asio): a
-// fixed set of threads runs every connection's reads and writes as they
-// become possible, and the requests once they are read whole, so a slow,
-// idle or non-reading client costs a socket and a timer, never a thread. A
-// request is read whole (header within 8 KB, body within 64 KB, both within
-// the request timeout, whatever the client's pace) before anything runs it;
-// its answer is written without holding a thread. A connection has one
-// request at a time in the service, and each connection's work runs in
-// order on a strand of its own.
+// fixed set of threads, each with its own event loop, runs the connections
+// given to it in turn: their reads and writes as they become possible, and
+// their requests once read whole. A slow, idle or non-reading client costs a
+// socket and a timer, never a thread. A request is read whole (header within
+// 8 KB, body within 64 KB, both within the request timeout, whatever the
+// client's pace) before anything runs it, and its answer is written without
+// holding a thread. A connection has one request at a time in the service;
+// a thread busy with a sheet delays only the requests of its own connections
+// that arrive meanwhile.
 //
 // The parser refuses what could smuggle a second request past a proxy (bare LF
 // line ends, conflicting lengths, a length beside a transfer coding, an
@@ -28,7 +29,7 @@ namespace korvash::web {
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;               // 0: any free port
-  int threads = 8;               // threads that run the connections and the requests
+  int threads = 8;               // threads, each running the connections and requests given to it
   int maxConnections = 1000;     // in total; beyond, the oldest idle one is closed, else 503
   int maxClientConnections = 64; // per client address, trusted proxies excepted; beyond, 503
   int idleTimeoutMs = 5000;      // a connection waiting for a request's first byte
