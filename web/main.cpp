@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "\n"
     "Serves the selection page and its API over HTTP, by default on 127.0.0.1:8080.\n"
     "--listen ADDR:PORT           the address and port to listen on (port 0: any free port)\n"
-    "--threads N                  worker threads for selections and sheets (1 to 256, default 8)\n"
+    "--threads N                  threads that run the connections and requests (1 to 256, default 8)\n"
     "--factory-codes              let the hidden PO and phone codes take effect\n"
     "--access-log on|off          one line per request on standard error (default on);\n"
     "                             refusals are logged either way\n"
