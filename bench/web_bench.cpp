@@ -1,12 +1,16 @@
-// Load on the web selector: 8 connections send one job over and over to
-// /api/select, then to /api/sheet, for a few seconds each; the requests per
-// second and the latency percentiles of each. The generator runs on the same
-// machine as the service, sharing its cores, as a small deployment would.
+// Load on the web selector: keep-alive connections send one request over and
+// over, for a few seconds each: GET /healthz with 8 connections (the floor of
+// any request), POST /api/select with 8 and 64, POST /api/sheet with 8; the
+// requests per second and the latency percentiles of each. The generator runs
+// on the same machine as the service, sharing its cores, as a small
+// deployment would.
 //
-//   build/bin/web_bench [SECONDS] [CONNECTIONS] [SERVICE_THREADS]   (defaults 5, 8, 4)
+//   build/bin/web_bench [--seconds N] [--threads N] [--rounds N] [PROGRAM...]
 //
-// It starts build/bin/korvash-web (beside itself) on a free port, its log
-// sent to /dev/null, and stops it at the end.
+// PROGRAM defaults to the korvash-web beside the benchmark. Given several
+// (a build before and after a change), each is started on a free port, its
+// log sent to /dev/null, and the rows are measured on each in turn, round by
+// round, so that they share the machine's load alike.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,6 +62,7 @@ struct Figures {
 };
 
 Figures load(int port, const char* path, int seconds, int connections) {
+  const bool get = std::string(path) == "/healthz";
   std::vector<std::vector<double>> latencies(static_cast<size_t>(connections));
   std::atomic<long> failures{0};
   const auto start = Clock::now();
@@ -71,7 +76,7 @@ Figures load(int port, const char* path, int seconds, int connections) {
       client.set_read_timeout(30, 0);
       while (Clock::now() < end) {
         const auto sent = Clock::now();
-        const auto res = client.Post(path, kJob, "application/json");
+        const auto res = get ? client.Get(path) : client.Post(path, kJob, "application/json");
         const auto got = Clock::now();
         if (!res || res->status != 200) ++failures;
         latencies[static_cast<size_t>(c)].push_back(std::chrono::duration<double, std::milli>(got - sent).count());
@@ -94,49 +99,95 @@ double percentile(const std::vector<double>& sorted, double p) {
   return sorted[std::min(index, sorted.size() - 1)];
 }
 
-}  // namespace
+struct Service {
+  std::string program;
+  int port = 0;
+  pid_t pid = -1;
+};
 
-int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const int connections = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
-  const std::string threads = argc > 3 ? argv[3] : "4";
-  const std::string program =
-      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "korvash-web").string();
-  const int port = freePort();
-  const std::string listen = "127.0.0.1:" + std::to_string(port);
-  std::vector<char*> args = {const_cast<char*>(program.c_str()), const_cast<char*>("--listen"),
+bool start(Service& service, const std::string& threads) {
+  service.port = freePort();
+  const std::string listen = "127.0.0.1:" + std::to_string(service.port);
+  std::vector<char*> args = {const_cast<char*>(service.program.c_str()), const_cast<char*>("--listen"),
                              const_cast<char*>(listen.c_str()), const_cast<char*>("--threads"),
                              const_cast<char*>(threads.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "web_bench: cannot start %s\n", program.c_str());
-    return 1;
-  }
-  httplib::Client probe("127.0.0.1", port);
-  bool up = false;
-  for (int i = 0; i < 200 && !up; ++i) {
+  const int failed = posix_spawn(&service.pid, service.program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return false;
+  httplib::Client probe("127.0.0.1", service.port);
+  for (int i = 0; i < 400; ++i) {
     const auto res = probe.Get("/healthz");
-    up = res && res->status == 200;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (res && res->status == 200) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  if (up) {
-    std::printf("korvash-web with %s workers, %d connections, %d s per route\n", threads.c_str(), connections,
-                seconds);
-    std::printf("%-12s %10s %10s %9s %9s %9s %9s\n", "route", "requests", "req/s", "p50 ms", "p90 ms", "p99 ms",
-                "failed");
-    for (const char* path : {"/api/select", "/api/sheet"}) {
-      load(port, path, 1, connections);  // warm-up
-      const Figures f = load(port, path, seconds, connections);
-      std::printf("%-12s %10ld %10.0f %9.2f %9.2f %9.2f %9ld\n", path, f.requests,
-                  static_cast<double>(f.requests) / f.seconds, percentile(f.latenciesMs, 50),
-                  percentile(f.latenciesMs, 90), percentile(f.latenciesMs, 99), f.failures);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 5;
+  int rounds = 1;
+  std::string threads = "4";
+  std::vector<Service> services;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--threads" && i + 1 < argc) {
+      threads = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-') {
+      services.push_back({arg});
+    } else {
+      std::fprintf(stderr, "usage: web_bench [--seconds N] [--threads N] [--rounds N] [PROGRAM...]\n");
+      return 2;
     }
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (services.empty()) {
+    services.push_back({(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "korvash-web").string()});
+  }
+  bool up = true;
+  for (auto& service : services) {
+    if (!start(service, threads)) {
+      std::fprintf(stderr, "web_bench: %s does not answer\n", service.program.c_str());
+      up = false;
+    }
+  }
+  struct Row {
+    const char* path;
+    int connections;
+  };
+  constexpr Row kRows[] = {{"/healthz", 8}, {"/api/select", 8}, {"/api/select", 64}, {"/api/sheet", 8}};
+  if (up) {
+    std::printf("korvash-web with %s workers, %d s per row\n", threads.c_str(), seconds);
+    std::printf("%-5s %-12s %5s %-24s %9s %9s %9s %9s %9s %7s\n", "round", "route", "conns", "program", "requests",
+                "req/s", "p50 ms", "p90 ms", "p99 ms", "failed");
+    for (int round = 1; round <= rounds; ++round) {
+      for (const Row& row : kRows) {
+        for (const auto& service : services) {
+          load(service.port, row.path, 1, row.connections);  // warm-up
+          const Figures f = load(service.port, row.path, seconds, row.connections);
+          std::string shown = service.program;
+          if (shown.size() > 24) shown = "..." + shown.substr(shown.size() - 21);
+          std::printf("%-5d %-12s %5d %-24s %9ld %9.0f %9.2f %9.2f %9.2f %7ld\n", round, row.path, row.connections,
+                      shown.c_str(), f.requests, static_cast<double>(f.requests) / f.seconds,
+                      percentile(f.latenciesMs, 50), percentile(f.latenciesMs, 90), percentile(f.latenciesMs, 99),
+                      f.failures);
+          std::fflush(stdout);
+        }
+      }
+    }
+  }
+  for (auto& service : services) {
+    if (service.pid <= 0) continue;
+    ::kill(service.pid, SIGTERM);
+    int status = 0;
+    ::waitpid(service.pid, &status, 0);
+  }
   return up ? 0 : 1;
 }

@@ -21,7 +21,8 @@ function(korvash_add_test)
   # macros make large functions that take the optimiser (and the sanitizers'
   # instrumentation) far longer to compile than the tests take to run. What
   # the tests exercise, the libraries, keeps the build's optimisation.
-  target_compile_options(${T_NAME} PRIVATE -O0)
+  # _FORTIFY_SOURCE needs optimisation: the unshipped test code goes without.
+  target_compile_options(${T_NAME} PRIVATE -O0 -U_FORTIFY_SOURCE)
   if(T_FORM)
     # The test reads the form that the build draws into the program folder.
     add_dependencies(${T_NAME} korvash_form)

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <charconv>
 #include <clocale>
@@ -22,13 +23,25 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvash-web [--listen ADDR:PORT] [--threads N] [--factory-codes]\n"
+    "usage: korvash-web [--listen ADDR:PORT] [--threads N] [--factory-codes] [--access-log on|off]\n"
+    "                   [--allowed-host NAME]... [--trusted-proxy ADDR[/BITS]]...\n"
+    "                   [--max-connections N] [--max-client-connections N]\n"
+    "                   [--request-timeout SECONDS] [--idle-timeout SECONDS]\n"
     "       korvash-web --help | --version\n"
     "\n"
     "Serves the selection page and its API over HTTP, by default on 127.0.0.1:8080.\n"
-    "--listen ADDR:PORT  the address and port to listen on (port 0: any free port)\n"
-    "--threads N         worker threads (1 to 256, default 8)\n"
-    "--factory-codes     let the hidden PO and phone codes take effect\n";
+    "--listen ADDR:PORT           the address and port to listen on (port 0: any free port)\n"
+    "--threads N                  threads that run the connections and requests (1 to 256, default 8)\n"
+    "--factory-codes              let the hidden PO and phone codes take effect\n"
+    "--access-log on|off          one line per request on standard error (default on);\n"
+    "                             refusals are logged either way\n"
+    "--allowed-host NAME          answer only requests for this host (repeatable; others get 421)\n"
+    "--trusted-proxy ADDR[/BITS]  a proxy whose X-Forwarded-For names the client and that no\n"
+    "                             per-client cap applies to (repeatable; default loopback)\n"
+    "--max-connections N          connections in all (default 1000)\n"
+    "--max-client-connections N   connections from one address (default 64)\n"
+    "--request-timeout SECONDS    a request's header and body, whatever its pace (default 10)\n"
+    "--idle-timeout SECONDS       a connection without a request (default 5)\n";
 
 bool parseWhole(const std::string& text, int low, int high, int& value) {
   const char* end = text.data() + text.size();
@@ -81,6 +94,8 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 8 << 20);
   korvash::web::ServerOptions options;
   korvash::web::WebApiOptions apiOptions;
+  bool proxiesGiven = false;
+  int seconds = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -98,9 +113,41 @@ int main(int argc, char** argv) {
       if (!parseWhole(argv[++i], 1, 256, options.threads)) return usage();
     } else if (arg == "--factory-codes") {
       apiOptions.factoryCodes = true;
+    } else if (arg == "--access-log" && hasValue) {
+      const std::string value = argv[++i];
+      if (value != "on" && value != "off") return usage();
+      options.accessLog = value == "on";
+    } else if (arg == "--allowed-host" && hasValue) {
+      const std::string name = argv[++i];
+      if (name.empty() || name.find_first_of(" /\t") != std::string::npos) return usage();
+      options.allowedHosts.push_back(name);
+    } else if (arg == "--trusted-proxy" && hasValue) {
+      // Given ones replace the default (loopback).
+      if (!proxiesGiven) options.trustedProxies.clear();
+      proxiesGiven = true;
+      if (!korvash::web::IsAddressOrNetwork(argv[++i])) return usage();
+      options.trustedProxies.emplace_back(argv[i]);
+    } else if (arg == "--max-connections" && hasValue) {
+      if (!parseWhole(argv[++i], 1, 1000000, options.maxConnections)) return usage();
+    } else if (arg == "--max-client-connections" && hasValue) {
+      if (!parseWhole(argv[++i], 1, 1000000, options.maxClientConnections)) return usage();
+    } else if (arg == "--request-timeout" && hasValue) {
+      if (!parseWhole(argv[++i], 1, 3600, seconds)) return usage();
+      options.requestTimeoutMs = seconds * 1000;
+    } else if (arg == "--idle-timeout" && hasValue) {
+      if (!parseWhole(argv[++i], 1, 3600, seconds)) return usage();
+      options.idleTimeoutMs = seconds * 1000;
     } else {
       return usage();
     }
+  }
+
+  // Each connection is a descriptor: take what the hard limit allows, since
+  // the usual soft limit of 1024 is about the default connection cap.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   // The form is read once; every sheet is filled from this copy in memory.

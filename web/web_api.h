@@ -18,6 +18,9 @@ struct WebRequest {
   std::string path;    // without the query
   std::string contentType;
   std::string body;
+  // The client's address: the peer's, or the one X-Forwarded-For names when
+  // the peer is a trusted proxy.
+  std::string client;
 };
 
 struct WebResponse {

@@ -1,7 +1,7 @@
 // The web selector as a client sees it: the program started on a free port,
 // every route and status, the same quote and sheet as the command line for
-// generated jobs, many connections at once, and a slow client that must not
-// keep a worker.
+// generated jobs. The server's own behaviour (many connections, slow clients,
+// refusals) is tested in web_server_test.cpp.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -511,95 +511,6 @@ TEST(WebApi, SheetHasTheCommandLinesPagesAndValues) {
     ++compared;
   }
   EXPECT_EQ(compared, 4);
-}
-
-TEST(WebApi, FiftyConnectionsAtOnceAllGetTheirOwnAnswer) {
-  const Service service({}, 8);
-  // Jobs that differ in span, each with the model the service gives alone.
-  std::vector<std::pair<std::string, std::string>> jobs;
-  for (const char* span : {"60", "80", "100", "120", "140"}) {
-    json job = kGoodJob;
-    job["DBSE"] = span;
-    const auto res = service.client().Post("/api/select", job.dump(), "application/json");
-    ASSERT_EQ(res->status, 200);
-    jobs.emplace_back(job.dump(), json::parse(res->body)["model"]);
-  }
-  constexpr int kConnections = 50;
-  constexpr int kRequests = KORVASH_WEB_REQUESTS;
-  std::atomic<int> wrong{0};
-  std::atomic<int> right{0};
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kConnections; ++c) {
-    clients.emplace_back([&, c] {
-      httplib::Client client("127.0.0.1", service.port());
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      client.set_read_timeout(30, 0);
-      for (int r = 0; r < kRequests; ++r) {
-        const auto& [body, model] = jobs[static_cast<size_t>(c + r) % jobs.size()];
-        const auto res = client.Post("/api/select", body, "application/json");
-        if (res && res->status == 200 && res->body.find("\"model\":\"" + model + "\"") != std::string::npos) {
-          ++right;
-        } else {
-          if (wrong++ == 0) {
-            ADD_FAILURE() << "first wrong answer: " << (res ? std::to_string(res->status) + " " + res->body
-                                                           : httplib::to_string(res.error()));
-          }
-        }
-      }
-    });
-  }
-  for (auto& client : clients) client.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(right.load(), kConnections * kRequests);
-}
-
-TEST(WebApi, ASlowClientHoldsNoWorkerPastTheReadTimeout) {
-  // One worker: while the slow client holds it, nobody else is served.
-  const Service service({}, 1);
-  const int slow = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(service.port()));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const auto start = std::chrono::steady_clock::now();
-  std::atomic<bool> closed{false};
-  std::thread dribble;
-  // The dribbling thread ends and the socket closes however the test ends.
-  struct Stop {
-    std::atomic<bool>& closed;
-    std::thread& thread;
-    int socket;
-    ~Stop() {
-      closed = true;
-      if (thread.joinable()) thread.join();
-      ::close(socket);
-    }
-  } stop{closed, dribble, slow};
-  dribble = std::thread([&] {
-    const std::string request = "POST /api/select HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n";
-    for (size_t i = 0; i < request.size() && !closed; ++i) {
-      if (::send(slow, &request[i], 1, MSG_NOSIGNAL) != 1) break;
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // A normal request waits for the worker, which the read timeout (5 s) frees.
-  auto client = service.client();
-  const auto res = client.Get("/healthz");
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
-  EXPECT_LT(waited, 7.0);
-  // The slow connection was closed by the server.
-  char byte = 0;
-  timeval wait{3, 0};
-  ::setsockopt(slow, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  ssize_t got = 0;
-  while ((got = ::recv(slow, &byte, 1, 0)) > 0) {
-  }
-  EXPECT_EQ(got, 0) << "the connection is still open";
 }
 
 }  // namespace
