@@ -83,7 +83,8 @@
     const id = 'f-' + entry.name;
     const flag = entry.kind === 'flag';
     const wrap = element('div', { class: 'field' + (flag ? ' flag' : '') });
-    const unit = entry.limit && entry.limit.unit && !entry.units_field ? ' (' + entry.limit.unit + ')' : '';
+    const unitName = entry.unit || (entry.limit && entry.limit.unit);
+    const unit = unitName && !entry.units_field ? ' (' + unitName + ')' : '';
     const label = element('label', { for: id }, entry.label + unit);
     if (entry.required) {
       label.appendChild(document.createTextNode(' '));
@@ -93,7 +94,7 @@
     if (entry.kind === 'choice') {
       control = element('select', { id: id, name: entry.name });
       for (const value of entry.values) {
-        const text = value.trim() === '' ? (entry.name === 'supply_hz' ? 'worked out from the motor speed' : '(none)') : value;
+        const text = value.trim() === '' ? (entry.name === 'supply_hz' ? 'automatic (from the motor speed)' : '(none)') : value;
         control.appendChild(element('option', { value: value }, text));
       }
     } else if (flag) {
@@ -301,9 +302,12 @@
     ['Stainless gear drive hub', 'txtGearHubPN', 1], ['Hardware kit (bolts, nuts, washers, set screws)', 'txtHWKitPN', 1],
   ];
 
+  // Hub part numbers need a bore; the sheet leaves them out without one.
+  const NO_BORE = 'none: no bore given';
+
   function quoteValue(fieldsOfQuote, name, unit) {
     const value = fieldsOfQuote[name];
-    if (value === undefined || value === '') return 'not given';
+    if (value === undefined || value === '') return /HubPN$/.test(name) ? NO_BORE : 'not given';
     if (value === 'C.F.') return 'C.F. (contact factory)';
     if (!unit) return value;
     const unitText = fieldsOfQuote[unit] !== undefined ? fieldsOfQuote[unit] : unit;
@@ -330,7 +334,7 @@
       const row = element('tr');
       row.appendChild(element('td', {}, String(i + 1)));
       row.appendChild(element('td', {}, description));
-      row.appendChild(element('td', {}, quote[name] ? quote[name] : 'not given: no bore'));
+      row.appendChild(element('td', {}, quote[name] ? quote[name] : NO_BORE));
       row.appendChild(element('td', {}, String(quantity)));
       parts.appendChild(row);
     });
