@@ -21,6 +21,7 @@
 #include "web/job_form.h"
 #include "web/page_assets.h"
 #include "web/problem.h"
+#include "web/quote_fields.h"
 
 namespace korvash::web {
 namespace {
@@ -242,8 +243,10 @@ WebResponse WebApi::post(const WebRequest& request, Answer answer) const {
   if (answer == Answer::Chart) return {200, "image/svg+xml", ChartSvg(DescribeChart(selection.analysis)), {}};
 
   FdfDocument quote;
+  quote.form = kFormFileName;
   std::string error;
-  if (!ReadFdfBytes(selection.quote, kQuoteFileName, quote, error)) {
+  if (!ReadWrittenFields(selection.quote, quote.fields) &&
+      !ReadFdfBytes(selection.quote, kQuoteFileName, quote, error)) {
     return Problem(500, "quote unreadable", "The quote could not be read back.");
   }
   if (answer == Answer::Sheet) {
@@ -266,13 +269,14 @@ WebResponse WebApi::post(const WebRequest& request, Answer answer) const {
     fields[field.name] = field.value;
     if (field.name == kModelField) model = field.value;
   }
-  json body = {{"model", model},
-               {"contact_factory", selection.analysis.contactFactory},
-               {"messages", messagesJson(services)},
-               {"quote_fields", fields},
-               {"analysis", json::parse(AnalysisJson(selection.analysis))},
-               {"analysis_text", analysisText(selection.analysis)}};
-  return jsonResponse(200, body);
+  // The analysis as the command line writes it, without its layout; the
+  // rest written in order around it.
+  std::string body = "{\"model\":" + dumped(json(model)) + ",\"contact_factory\":" +
+                     (selection.analysis.contactFactory ? "true" : "false") +
+                     ",\"messages\":" + dumped(messagesJson(services)) + ",\"quote_fields\":" + dumped(fields) +
+                     ",\"analysis\":" + CompactJson(AnalysisJson(selection.analysis)) +
+                     ",\"analysis_text\":" + dumped(analysisText(selection.analysis)) + "}";
+  return {200, "application/json", std::move(body), {}};
 }
 
 }  // namespace korvash::web
