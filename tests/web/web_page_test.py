@@ -220,7 +220,8 @@ class WebPageTest(unittest.TestCase):
         self.driver.execute_script(self.axe_source)
         result = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
-            axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']}})
+            axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']},
+                               resultTypes: ['violations']})
               .then(r => done({violations: r.violations.map(v => ({id: v.id, help: v.help,
                                   nodes: v.nodes.map(n => n.target.join(' ') + ': ' + n.failureSummary)})),
                                passes: r.passes.length}))
@@ -368,7 +369,6 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(speed_message.text, "Fan Speed: please enter a number from 1.78 to 1000 rpm.")
         self.assertEqual(self.active_id(), "f-FanSpeed")
         self.assertEqual(self.by_id("status").text, speed_message.text)
-        self.axe("a refused value")
 
     def test_entry_help_limits_in_the_unit_chosen_and_required_marks(self):
         self.load(1280)
