@@ -278,6 +278,7 @@ class WebPageTest(unittest.TestCase):
         # The page's own next step, not the desktop's fax instruction.
         self.assertNotIn("fax", self.by_id("result").text)
         self.assertIn("ask for a quote", self.by_id("next-step").text)
+        self.shot("web-1280.png")
 
         self.tab_to("download")
         self.keys(Keys.ENTER)
@@ -585,7 +586,6 @@ class WebPageTest(unittest.TestCase):
         self.load(1280)
         self.fill(BAND_JOB)
         model = self.select_job()
-        self.shot("web-1280.png")
         pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {"printBackground": False})["data"])
         path = os.path.join(self.scratch.name, "printed.pdf")
         with open(path, "wb") as f:
