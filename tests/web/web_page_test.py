@@ -166,8 +166,9 @@ class WebPageTest(unittest.TestCase):
                 if control.is_selected() != value:
                     control.click()
             else:
-                control.clear()
-                control.send_keys(value)
+                # Select what the box holds, then type over it: one round
+                # trip to the browser.
+                control.send_keys(Keys.CONTROL, "a", Keys.NULL, value if value else Keys.DELETE)
 
     def select_job(self, expect_result=True):
         self.by_id("select").click()
