@@ -23,11 +23,17 @@ namespace korvash::web {
 inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr int kMaxJsonDepth = 4;
 
+// The main window's "Select shaft with no lockout speed", beside the job's
+// fields: a session file has no line for it.
+inline constexpr std::string_view kNoLockoutKey = "NoLockout";
+
 struct JobRefusal {
   std::string field;    // the job field, as the schema names it
+  std::string label;    // its caption on the page
   std::string value;    // the value as sent
-  std::string allowed;  // what the field takes
+  std::string allowed;  // what the rule that refused it takes, in the unit chosen
   std::string message;  // what the window says about it (may be empty)
+  std::string detail;   // the page's own sentence: the field's caption and what it takes
 };
 
 struct JobReading {
@@ -37,17 +43,25 @@ struct JobReading {
   JobRefusal refusal;
   AnalysisSettings settings;
   HiddenCodeTexts texts;  // the PO and phone boxes' texts, for the hidden codes
+  bool noLockout = false;
 };
 
 // A JSON job entered into session and state, which StartFreshJob has prepared.
-// Messages of the entry rules go to services.
+// Messages of the entry rules go to services. A key given twice makes the job
+// malformed: the job would be ambiguous.
 JobReading EnterJsonJob(std::string_view body, Session& session, WebServices& services);
 
 // A session file (the 32 lines) read as the command line reads it.
 JobReading EnterSessionJob(std::string_view body, Session& session, SelectionState& state, WebServices& services);
 
-// GET /api/job-schema: the sections, their fields with kind, unit, lists and
-// limits, from the core's table of limits and entry lists.
+// The way back: the record's fields as a JSON job that enters the same
+// record again (numbers in the unit the record keeps beside them). The flags
+// the windows decide (done, two speed) are left to the entry rules.
+std::string JobFieldsJson(const Session& session);
+
+// GET /api/job-schema: the sections, their fields with kind, unit, lists, the
+// limits of the rules that refuse a value (in every unit the field takes),
+// help texts and required marks, the options beside the job.
 std::string JobSchemaJson();
 
 // The greatest nesting of objects and arrays in a JSON text (strings skipped).

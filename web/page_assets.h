@@ -1,6 +1,7 @@
 #pragma once
-// The page of the web selector, built into the program from web/page/ (see
-// embed_page.cmake), so the service reads no file to serve it.
+// The page of the web selector, built into the program from web/page/, and
+// the API's OpenAPI description, web/openapi.json (see embed_page.cmake), so
+// the service reads no file to serve them.
 
 #include <string>
 
@@ -9,5 +10,6 @@ namespace korvash::web {
 const std::string& PageHtml();
 const std::string& PageCss();
 const std::string& PageJs();
+const std::string& OpenApiJson();
 
 }  // namespace korvash::web

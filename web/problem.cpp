@@ -27,7 +27,8 @@ std::string_view StatusTitle(int status) {
   }
 }
 
-WebResponse Problem(int status, std::string_view error, std::string_view detail, std::string_view title) {
+WebResponse Problem(int status, std::string_view error, std::string_view detail, std::string_view title,
+                    std::string_view extensions) {
   nlohmann::ordered_json body;
   // about:blank: the status says what went wrong, the title is its phrase.
   body["type"] = "about:blank";
@@ -35,6 +36,15 @@ WebResponse Problem(int status, std::string_view error, std::string_view detail,
   body["status"] = status;
   if (!detail.empty()) body["detail"] = std::string(detail);
   if (!error.empty()) body["error"] = std::string(error);
+  if (!extensions.empty()) {
+    const auto more = nlohmann::ordered_json::parse(extensions, nullptr, false);
+    if (more.is_object()) {
+      for (const auto& [key, value] : more.items()) {
+        // The standard members stay what the status says.
+        if (!body.contains(key)) body[key] = value;
+      }
+    }
+  }
   // Invalid UTF-8 from outside is replaced, never thrown on.
   return {status, kProblemContentType, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {}};
 }

@@ -20,7 +20,9 @@ std::string_view StatusTitle(int status);
 // A problem answer. title empty: the status's reason phrase. error: the
 // short key earlier clients read ("not found", "refused"), kept as an
 // extension member; empty leaves it out. detail empty: left out.
+// extensions: a JSON object whose members follow (a route's own members,
+// such as the field a refusal names); empty for none.
 WebResponse Problem(int status, std::string_view error, std::string_view detail = {},
-                    std::string_view title = {});
+                    std::string_view title = {}, std::string_view extensions = {});
 
 }  // namespace korvash::web

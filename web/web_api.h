@@ -16,7 +16,7 @@ inline constexpr const char* kSessionContentType = "application/x-korvash-sessio
 struct WebRequest {
   std::string method;  // GET, POST, HEAD, ...
   std::string path;    // without the query
-  std::string contentType;
+  std::string contentType;  // as sent; empty when none was
   std::string body;
   // The client's address: the peer's, or the one X-Forwarded-For names when
   // the peer is a trusted proxy.
@@ -41,7 +41,8 @@ class WebApi {
   WebResponse handle(const WebRequest& request) const;
 
  private:
-  WebResponse select(const WebRequest& request, bool sheet, bool chart) const;
+  enum class Answer { Select, Sheet, Chart, Session, Job };
+  WebResponse post(const WebRequest& request, Answer answer) const;
   WebApiOptions options_;
   std::string schema_;
 };

@@ -3,8 +3,9 @@
 // Every message is kept in order for the answer, questions are answered No, the
 // manual selection window closes without a pick, the weights view and the
 // open-document call do nothing. Numbers and today's date take the C
-// locale's form whatever the server's locale, so every copy of the service
-// gives the same answer for the same job.
+// locale's form whatever the server's locale (a period, no digit grouping),
+// so every copy of the service gives the same answer for the same job, and
+// the answer the command line gives under the C locale.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "core/job/services.h"
 
 namespace korvash::web {
+
+// The C locale's markers: a period, and no group separator.
+inline const LocaleMarkers kCLocaleMarkers{".", ""};
 
 struct WebMessage {
   std::string title;
@@ -29,7 +33,7 @@ class WebServices : public Services {
   std::string programFolder() const override { return {}; }
   ProgramVersion programVersion() const override;
   std::string todayText() const override { return today_; }
-  LocaleMarkers localeMarkers() const override { return kPeriodLocale; }
+  LocaleMarkers localeMarkers() const override { return kCLocaleMarkers; }
   int openDocument(const std::string&) override { return kOpenStarted; }
 
   const std::vector<WebMessage>& messages() const { return messages_; }

@@ -1,6 +1,7 @@
 #include "core/analysis/analysis_text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korvash {
 namespace {
@@ -78,6 +79,39 @@ std::vector<std::string> WarningLines(const SpeedAnalysis& analysis) {
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
     lines.push_back(text + ": the shaft turns within +/- 10 % of its critical speed (" +
                     rpm(0.9 * analysis.critSpeed) + " to " + rpm(1.1 * analysis.critSpeed) + " rpm)");
+  }
+  // A running speed inside a lockout band: the shaft runs where the blade
+  // pass meets its critical speed, whatever the quote's note lists.
+  const std::pair<const char*, std::string> speeds[] = {
+      {kFlagRunningSpeed, "the running speed of " + rpm(analysis.motorSpeed) + " rpm"},
+      {kFlagLowSpeed, "the low speed of " + rpm(analysis.lowSpeed) + " rpm"}};
+  if (analysis.fanBlades > 0) {
+    for (const auto& band : analysis.bands) {
+      for (const auto& [flag, speed] : speeds) {
+        if (!band.has(flag)) continue;
+        std::string line = "Runs inside the " + std::to_string(band.harmonic) + "X lockout band: " +
+                            rpm(band.lowRpm) + " to " + rpm(band.highRpm) + " rpm holds " + speed;
+        if (flag == kFlagRunningSpeed && band.has(kFlagUnlisted)) line += ", which the quote's lockout note does not list";
+        lines.push_back(line);
+      }
+    }
+    return lines;
+  }
+  // Without a blade count every count is a possibility: one line names the
+  // counts whose bands would hold the speed.
+  for (const auto& [flag, speed] : speeds) {
+    std::vector<int> counts;
+    for (const auto& band : analysis.bands) {
+      if (band.has(flag) && std::find(counts.begin(), counts.end(), band.blades) == counts.end()) {
+        counts.push_back(band.blades);
+      }
+    }
+    if (counts.empty()) continue;
+    std::string list;
+    for (size_t i = 0; i < counts.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == counts.size() ? " and " : ", ") + std::to_string(counts[i]);
+    }
+    lines.push_back("Without a blade count: a lockout band of " + list + " blades would hold " + speed);
   }
   return lines;
 }

@@ -29,8 +29,10 @@ std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const Locale
 // contact-factory text.
 std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
 
-// What the analysis as a whole warns of, in the worst colour wherever it is
-// shown ("Runs inside the critical-speed band: ..."); empty when nothing.
+// What the analysis warns of, in the worst colour wherever it is shown: a
+// running speed inside the critical-speed band ("Runs inside the
+// critical-speed band: ...") or inside a lockout band ("Runs inside the 2X
+// lockout band: ..."); empty when nothing.
 std::vector<std::string> WarningLines(const SpeedAnalysis& analysis);
 
 // The whole analysis as aligned text (summary, margins, table).

@@ -260,9 +260,30 @@ TEST(AnalysisWording, TheWordsMeanWhatTheFiguresDo) {
        {"Runs inside the critical-speed band: the shaft turns within +/- 10 % of its critical speed (1620 to 1980 rpm)"},
        {},
        {"\"flags\": [\"runs-inside-critical-band\"]"}},
+      // 1900 rpm inside the 2X band 1723-2106, which the quote's note does
+      // not list (the lockout speed 3828 is above the running speed).
+      {"RunsInsideALockoutBand", {2474.6, 18.564, 12, 1900, "Single", 0, false}, SupplyChoice::Automatic, 25,
+       {"Runs inside the 2X lockout band: 1723 to 2106 rpm holds the running speed of 1900 rpm, which the "
+        "quote's lockout note does not list"},
+       {"critical-speed band"},
+       {"\"running-speed-conflict\", \"unlisted-in-quote\""}},
+      // The low speed 1276 rpm inside the 3X band of the same shaft.
+      {"LowSpeedInsideALockoutBand", {2474.6, 18.564, 12, 1900, "Two Speed", 1276, false}, SupplyChoice::Automatic,
+       25,
+       {"Runs inside the 3X lockout band: 1148 to 1404 rpm holds the low speed of 1276 rpm",
+        "Runs inside the 2X lockout band: 1723 to 2106 rpm holds the running speed of 1900 rpm"},
+       {},
+       {"\"low-speed-conflict\""}},
+      // Without a blade count: the bands of 8 (3X), 11 and 12 blades (2X)
+      // would hold 1900 rpm.
+      {"WithoutBladesTheCountsThatWouldHoldIt", {2474.6, 18.564, 0, 1900, "Single", 0, false},
+       SupplyChoice::Automatic, 25,
+       {"Without a blade count: a lockout band of 8, 11 and 12 blades would hold the running speed of 1900 rpm"},
+       {"Runs inside the"},
+       {}},
       {"ClearOfTheCriticalSpeedBand", {2000, 10, 8, 1785}, SupplyChoice::Automatic, 25,
        {},
-       {"critical-speed band", differ},
+       {"critical-speed band", "lockout band", differ},
        {"\"flags\": []", "\"ten_percent_rules_differ\": false"}},
       // 1X blade pass 1428 cpm. Critical 1578: 1.105 x the blade pass
       // frequency (the run's test: clear), while the 1X band 1775-2170 holds
