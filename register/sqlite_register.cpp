@@ -290,8 +290,12 @@ RegisterResult SqliteRegister::prepareWrite(Use use) {
       case FileKind::Register:
         break;
     }
-    disconnect();
-    db_ = OpenForWriting(path_, fixedName_);
+    // A reading connection that may write (the file and its folder writable)
+    // goes on as the writing one.
+    if (!db_ || sqlite3_db_readonly(db_.get(), "main") != 0) {
+      disconnect();
+      db_ = OpenForWriting(path_, fixedName_);
+    }
     db_.exec("PRAGMA journal_mode = WAL");
     // A commit does not wait for the disk: it is in the log as soon as it is
     // written, so a crash of the program loses nothing committed. The log is
