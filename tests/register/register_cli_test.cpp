@@ -23,8 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/speed_analysis.h"
+#include "core/engine/selection_run.h"
 #include "core/files/session_file.h"
+#include "register/quote_recording.h"
 #include "register/sqlite_register.h"
+#include "tests/support/sample_jobs.h"
+#include "tests/support/scripted_services.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -502,13 +507,26 @@ TEST_F(RegisterCli, ABackupGoesOnlyIntoAFile) {
 
 // The register at rest is one file: copying a backup over it (what users do
 // with files) gives back the backup's records, whole. `register restore`
-// does the same through SQLite and keeps the register it replaces.
+// does the same through SQLite and keeps the register it replaces. The
+// quotes are recorded as `quote` records them, each in a process of its own
+// (without filling a sheet, the part of a quote that costs time here).
 TEST_F(RegisterCli, ACopyOfTheFileIsTheWholeRegister) {
+  test::SampleJob job = test::QuotableJob();
+  ScriptedServices services(folder.str());
+  RunSelection(job.session, job.state, services, "", "");
+  const SpeedAnalysis analysis = AnalyseSpeeds(job.session, job.state, {});
   const auto quoteNumbered = [&](int from, int to) {
     for (int n = from; n <= to; ++n) {
-      const Result q = quote(jobFor(folder, "Customer " + std::to_string(n)), "out");
-      ASSERT_EQ(q.exitCode, 0) << q.err;
-      ASSERT_EQ(registerMessages(q.err), 0) << q.err;
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        job.session.CustName = "Customer " + std::to_string(n);
+        const RecordingOutcome outcome = RecordIssuedQuote({reg.string(), true}, job.session, job.state, "fdf", analysis);
+        _exit(outcome.recorded && outcome.message.empty() ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << n;
     }
   };
   quoteNumbered(1, 3);
@@ -516,7 +534,7 @@ TEST_F(RegisterCli, ACopyOfTheFileIsTheWholeRegister) {
   quoteNumbered(4, 8);
   ASSERT_EQ(customers(command({"list", "--json"})).size(), 8u);
   quoteNumbered(9, 10);
-  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"backup.sqlite3", "cli.err", "cli.out", "job.dsd", "out",
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"KORVASH.fdf", "backup.sqlite3", "cli.err", "cli.out",
                                                               "scratch.sqlite3"}));
   fs::copy_file(folder.file("backup.sqlite3"), reg, fs::copy_options::overwrite_existing);
   const std::vector<std::string> three{"Customer 3", "Customer 2", "Customer 1"};
@@ -524,7 +542,9 @@ TEST_F(RegisterCli, ACopyOfTheFileIsTheWholeRegister) {
   EXPECT_EQ(integrityOf(reg), "ok\n");
   EXPECT_EQ(customers(command({"list", "--search", "customer", "--json"})), three);
   EXPECT_EQ(command({"delete", "1"}).exitCode, 0);
-  quoteNumbered(11, 11);
+  const Result later = quote(jobFor(folder, "Customer 11"), "out");
+  EXPECT_EQ(later.exitCode, 0) << later.err;
+  EXPECT_EQ(registerMessages(later.err), 0) << later.err;
   EXPECT_EQ(customers(command({"list", "--json"})), (std::vector<std::string>{"Customer 11", "Customer 3", "Customer 2"}));
 
   // Restored through the program.
