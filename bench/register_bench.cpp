@@ -4,7 +4,7 @@
 // and recording one quote as "Select Driveshaft" does. Goals: list and search
 // under 50 ms, recording under 5 ms.
 //
-// build/bin/register_bench [--benchmark_...]            (register in /tmp, made once, kept)
+// build/bin/register_bench [--benchmark_...]            (register in $TMPDIR or /tmp, made once, kept)
 // build/bin/register_bench --make PATH COUNT            (only make a register, for looking at the window)
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "bench/register_fill.h"
 #include "core/analysis/speed_analysis.h"
 #include "core/engine/selection_run.h"
+#include "core/files/whole_file.h"
 #include "register/quote_recording.h"
 #include "register/sqlite_register.h"
 #include "tests/support/sample_jobs.h"
@@ -102,8 +103,9 @@ void BM_OpenRegister(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRegister)->Unit(benchmark::kMillisecond);
 
-// What recording adds to a quote: open the register, read the written quote
-// file back, the analysis JSON, one transaction.
+// What recording adds to a quote: open the register, the analysis JSON, one
+// transaction, and closing it, which folds the log into the file with two
+// syncs of the disk (wall time; little of it CPU).
 void BM_RecordQuote(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / "korvash-register-bench-quote";
   fs::create_directories(folder);
@@ -113,7 +115,11 @@ void BM_RecordQuote(benchmark::State& state) {
   job.session.CustPO = "PO 1";
   ScriptedServices services(folder.string());
   RunSelection(job.session, job.state, services, "", "");  // writes KORVASH.fdf there
-  const std::string fdf = (folder / "KORVASH.fdf").string();
+  std::string fdf, reason;
+  if (!ReadWholeFile((folder / "KORVASH.fdf").string(), kSessionFileLimit, PathKind::UserChosen, fdf, reason)) {
+    state.SkipWithError(reason.c_str());
+    return;
+  }
   for (auto _ : state) {
     const RecordingOutcome outcome =
         RecordIssuedQuote({registerPath(), true}, job.session, job.state, fdf, AnalyseSpeeds(job.session, job.state, {}));

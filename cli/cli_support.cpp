@@ -23,6 +23,31 @@ bool OutputIsAnInput(const std::string& output, const std::vector<std::string>& 
   return false;
 }
 
+bool OutputIsTheRegister(const std::string& output, const std::string& registerPath) {
+  const std::string out = ResolveUserPath(output);
+  const std::string reg = ResolveUserPath(registerPath);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string file = reg + suffix;
+    if (out != file && !SameFile(output, file)) continue;
+    Complain("the output " + ShowPath(output) + " is " +
+             (*suffix == 0 ? "the quote register " + ShowPath(reg)
+                           : "the name of a file that SQLite keeps beside the quote register " + ShowPath(reg)) +
+             "; nothing was written");
+    return true;
+  }
+  return false;
+}
+
+bool OutputIsTheForm(const std::string& output, const std::vector<std::string>& forms) {
+  for (const std::string& form : forms) {
+    if (!SameFile(output, form)) continue;
+    Complain("the output " + ShowPath(output) + " is the selection sheet form " + ShowPath(form) +
+             "; nothing was written");
+    return true;
+  }
+  return false;
+}
+
 std::string ExecutableFolder() { return RunningExecutableFolder(); }
 
 }  // namespace korvash::cli

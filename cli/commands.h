@@ -36,7 +36,7 @@ int RunSheetCommand(const std::string& fdfPath, const std::string& outputPath);
 // lacks its file).
 bool TakeQuoteRegisterOptions(std::vector<std::string>& args);
 // In korvash-register.so (cli/modules.h): `register
-// list|show|sheet|session|export|delete|backup`.
+// list|show|sheet|session|export|delete|backup|restore`.
 int RunRegisterCommand(const std::vector<std::string>& args);
 
 // "korvash-cli: <text>" on standard error, the text escaped (one line).
@@ -46,6 +46,16 @@ void Complain(const std::string& text);
 // the inputs (links followed): writing it would destroy what the command
 // reads. Checked before anything is read.
 bool OutputIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// True, after telling the user, when output would write over the quote
+// register at registerPath, or over a file SQLite keeps beside it (its log,
+// its shared memory, its rollback journal: by name, whether it is there or
+// not), links of either followed. Checked before anything is written.
+bool OutputIsTheRegister(const std::string& output, const std::string& registerPath);
+
+// The same for the selection sheet form: the one the program fills from
+// (formSource) and the copy in its program folder that quotes name.
+bool OutputIsTheForm(const std::string& output, const std::vector<std::string>& forms);
 
 // The folder holding korvash-cli: the batch command's program folder.
 std::string ExecutableFolder();

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -19,7 +20,7 @@ constexpr const char* kUsage =
     "       korvash-cli quote [--no-register] [--register FILE] JOB.dsd OUTDIR\n"
     "       korvash-cli analysis JOB.dsd [--json] [--svg OUT.svg] [--supply 50|60] [--min-speed PCT]\n"
     "       korvash-cli sheet FILE.fdf [OUT.pdf]\n"
-    "       korvash-cli register list|show|sheet|session|export|delete|backup ... [--register FILE]\n"
+    "       korvash-cli register list|show|sheet|session|export|delete|backup|restore ... [--register FILE]\n"
     "       korvash-cli --help | --version\n"
     "\n"
     "batch  runs every case of a case file and writes one model designation per case\n"
@@ -47,6 +48,11 @@ void bufferMessages() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit makes a write fail with its reason (EFBIG), which the
+  // command reports, instead of ending the program half way: standard output
+  // and standard error redirected into files are written long before any
+  // file of the program's own.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Freed memory stays with the process for its next allocations instead of
   // going back to the system whenever 128 KB lie free at the top of the
   // heap: filling a sheet allocates and frees the PDF's objects in waves,

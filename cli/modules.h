@@ -54,7 +54,8 @@ struct RegisterModule {
   // cannot be written is told once and never changes the quote's exit code.
   void (*recordQuote)(const std::string& registerPath, const Session& session, const SelectionState& state,
                       const std::string& fdfBytes);
-  // `register list|show|sheet|session|export|delete|backup`; its exit code.
+  // `register list|show|sheet|session|export|delete|backup|restore`; its
+  // exit code.
   int (*runRegisterCommand)(const std::vector<std::string>& args);
 };
 

@@ -17,6 +17,7 @@
 #include "core/files/session_file.h"
 #include "core/files/whole_file.h"
 #include "core/front/job_start.h"
+#include "register/sqlite_register.h"  // the register's file name
 #include "sheet/sheet_filler.h"  // the sheet's file name
 
 namespace korvash::cli {
@@ -57,10 +58,17 @@ int RunQuoteCommand(const std::string& jobPath, const std::string& outputFolder)
   // The files the quote writes must not be the job it reads, nor the form
   // (a form copy that is the form itself is the same bytes and is left alone).
   const std::string form = (fs::path(FormSourceFolder(GatherPlaceFacts(ExecutableFolder()))) / kFormFileName).string();
+  // Nor the register the quote is recorded in.
+  std::string registerPath = quoteOptions().path;
+  if (quoteOptions().record && registerPath.empty()) {
+    const std::string folder = DesktopProgramFolder(GatherPlaceFacts(ExecutableFolder()));
+    if (!folder.empty()) registerPath = (fs::path(folder) / kRegisterFileName).string();
+  }
   for (const char* name : {kQuoteFileName, kFormFileName, kFilledSheetName}) {
     const std::string written = (fs::path(outputFolder) / name).string();
     if (OutputIsAnInput(written, {jobPath})) return kExitUsage;
     if (std::string_view(name) != kFormFileName && OutputIsAnInput(written, {form})) return kExitUsage;
+    if (quoteOptions().record && !registerPath.empty() && OutputIsTheRegister(written, registerPath)) return kExitUsage;
   }
   std::error_code error;
   fs::create_directories(outputFolder, error);

@@ -2,6 +2,8 @@
 // register, the recording step after a quote and `korvash-cli register ...`.
 // Only korvash_register_module is exported.
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +56,7 @@ int usage(const std::string& why) {
              "       korvash-cli register export OUT.csv\n"
              "       korvash-cli register delete ID\n"
              "       korvash-cli register backup OUT.sqlite3\n"
+             "       korvash-cli register restore COPY.sqlite3\n"
              "       (each also takes --register FILE)\n",
              stderr);
   return kExitUsage;
@@ -101,15 +104,38 @@ void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 
 std::string dump(const Json& json) { return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"; }
 
-// Tabs and line breaks inside a text would break a line of the table.
-std::string cell(std::string text) {
-  for (char& c : text) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
+// A stored text for the terminal: escaped as the program's messages are, so
+// that a customer name can neither move the cursor, retitle the terminal nor
+// break a line of the table (a tab shows as \t).
+std::string cell(const std::string& text) { return EscapeText(text, std::string::npos); }
 
 std::string formPath() { return (fs::path(FormSourceFolder(GatherPlaceFacts(ExecutableFolder()))) / kFormFileName).string(); }
+
+// The forms no output may replace: the one sheets are filled from, and the
+// copy in the program folder that the quotes there name.
+std::vector<std::string> formPaths() {
+  const PlaceFacts facts = GatherPlaceFacts(ExecutableFolder());
+  std::vector<std::string> forms{(fs::path(FormSourceFolder(facts)) / kFormFileName).string()};
+  if (const std::string folder = DesktopProgramFolder(facts); !folder.empty()) {
+    forms.push_back((fs::path(folder) / kFormFileName).string());
+  }
+  return forms;
+}
+
+// A file of the register's personal data written for the user (the CSV):
+// readable by them alone, as a copy of the register is. A file it replaces
+// loses what others could read of it first.
+bool writePrivateFile(const std::string& path, const std::string& bytes, std::string& reason) {
+  const std::string target = ResolveUserPath(path);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+    ::chmod(target.c_str(), st.st_mode & 07700);
+  }
+  const mode_t previous = ::umask(077);
+  const bool written = WriteWholeFile(path, bytes, PathKind::UserChosen, reason);
+  ::umask(previous);
+  return written;
+}
 
 struct Parsed {
   std::vector<std::string> positional;
@@ -146,6 +172,9 @@ bool parse(const std::vector<std::string>& args, bool listOptions, bool jsonOpti
   return true;
 }
 
+// The command on the opened register; its exit code.
+int runOn(QuoteRegister& reg, const std::string& command, const Parsed& p, int64_t id);
+
 }  // namespace
 
 namespace {
@@ -180,7 +209,7 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
     optional = 1;
   } else if (command == "session") {
     wanted = 2;
-  } else if (command == "export" || command == "backup") {
+  } else if (command == "export" || command == "backup" || command == "restore") {
     wanted = 1;
   } else {
     return usage("unknown register command " + command);
@@ -197,11 +226,38 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
 
   const std::optional<RegisterPlace> place = placeOf(p.registerPath);
   if (!place) return kExitFileFailure;
+  // No output may be the register, a file SQLite keeps beside it, or the
+  // form: refused before anything is read or written.
+  std::string output;
+  if (command == "export" || command == "backup") output = p.positional[0];
+  if (command == "session") output = p.positional[1];
+  if (command == "sheet") output = p.positional.size() > 1 ? p.positional[1] : std::string(kFilledSheetName);
+  if (!output.empty() && (OutputIsTheRegister(output, place->path) || OutputIsTheForm(output, formPaths()))) {
+    return kExitUsage;
+  }
+  if (command == "restore" && SameFile(p.positional[0], place->path)) {
+    Complain("the copy " + ShowPath(p.positional[0]) + " is the quote register itself; nothing was changed");
+    return kExitUsage;
+  }
+
   RegisterOpening opening = OpenSqliteRegister(*place);
   for (const auto& notice : opening.notices) Complain(notice);
   if (!opening.reg) return exitOf(opening.result);
   QuoteRegister& reg = *opening.reg;
+  // A register named that is not there: a mistyped name, not an empty
+  // register (the program's own register, never recorded in, is empty).
+  if (!opening.found && place->userChosen && command != "restore") {
+    Complain("The quote register " + reg.where() + " does not exist.");
+    return kExitFileFailure;
+  }
+  const int status = runOn(reg, command, p, id);
+  for (const auto& notice : reg.takeNotices()) Complain(notice);
+  return status;
+}
 
+namespace {
+
+int runOn(QuoteRegister& reg, const std::string& command, const Parsed& p, int64_t id) {
   if (command == "list") {
     std::vector<QuoteSummary> rows;
     if (RegisterResult r = reg.list(p.search, 0, p.limit, rows); !r.ok()) return exitOf(r);
@@ -230,13 +286,14 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
       if (static_cast<int64_t>(rows.size()) < kPage) break;
     }
     std::string reason;
-    if (!WriteWholeFile(p.positional[0], csv, PathKind::UserChosen, reason)) {
+    if (!writePrivateFile(p.positional[0], csv, reason)) {
       Complain("cannot write " + p.positional[0] + ": " + reason);
       return kExitFileFailure;
     }
     return kExitOk;
   }
   if (command == "backup") return exitOf(reg.backup(p.positional[0]));
+  if (command == "restore") return exitOf(reg.restore(p.positional[0]));
   if (command == "delete") return exitOf(reg.remove({id}));
 
   StoredQuote quote;
@@ -306,6 +363,8 @@ int RunRegisterCommand(const std::vector<std::string>& args) {
   }
   return kExitOk;
 }
+
+}  // namespace
 
 }  // namespace korvash::cli
 

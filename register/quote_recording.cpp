@@ -83,7 +83,7 @@ std::string UtcNow() {
 RecordingOutcome RecordIssuedQuote(const RegisterPlace& place, const Session& session, const SelectionState& state,
                                    std::string fdfBytes, const SpeedAnalysis& analysis) {
   RecordingOutcome out;
-  RegisterOpening opening = OpenSqliteRegister(place, RegisterMigrations(), RegisterClosing::LeaveLog);
+  RegisterOpening opening = OpenSqliteRegister(place);
   for (const auto& notice : opening.notices) add(out.message, notice);
   if (!opening.reg) {
     out.failed = true;

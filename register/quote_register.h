@@ -69,6 +69,7 @@ enum class RegisterStatus {
   Permission,    // this user may not open or write it
   Unreadable,    // an input/output failure, or the file cannot be opened
   NotAFile,      // a link or a folder stands at the register's name
+  NotARegister,  // the file is not a quote register of this program (left as it is)
   TooLarge,      // a record over the size limit, a search text over its limit
   Failed,        // anything else SQLite reports
 };
@@ -103,7 +104,14 @@ class QuoteRegister {
   // A consistent copy of the whole register into a new file, safe while
   // others write.
   virtual RegisterResult backup(const std::string& path) = 0;
-  // Opened read-only (a newer program's register): record and the rest refuse.
+  // Replaces the whole register by the register copy at path (a backup),
+  // safe while others read. The register replaced is kept, and a notice says
+  // where. A kind of register that cannot take a file's copy says so.
+  virtual RegisterResult restore(const std::string& path) {
+    return {RegisterStatus::Failed, "The quote register " + where() + " cannot be restored from the file " + path + "."};
+  }
+  // Open for reading only (another version's register, or one this user
+  // cannot write): record and the rest refuse.
   virtual bool readOnly() const = 0;
   // Where the register is, for messages.
   virtual std::string where() const = 0;

@@ -29,31 +29,6 @@ std::string joined(const std::string& folder, const std::string& tail) {
   return text;
 }
 
-// Creates the folder and any missing parents, each readable by the user alone
-// (the user data file holds customer details), as the XDG base directory
-// rules ask of folders a program creates.
-bool makeFolders(const std::string& folder, std::string& reason) {
-  std::string path;
-  for (const auto& part : fs::path(folder).lexically_normal()) {
-    path = (fs::path(path) / part).string();
-    if (part == "/" || part.empty()) continue;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      reason = systemReason(errno);
-      return false;
-    }
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) {
-    reason = systemReason(errno);
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    reason = "a file of that name is in the way";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string FormSourceFolder(const PlaceFacts& facts) {
@@ -101,6 +76,41 @@ std::string RunningExecutableFolder() {
   return error ? std::string(".") : self.parent_path().string();
 }
 
+std::string ResolveUserPath(const std::string& given) {
+  std::error_code error;
+  fs::path path = fs::absolute(given, error);
+  if (error) return given;
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  return error ? path.lexically_normal().string() : resolved.string();
+}
+
+bool MakePrivateFolders(const std::string& folder, std::string& reason) {
+  std::string path;
+  for (const auto& part : fs::path(folder).lexically_normal()) {
+    path = (fs::path(path) / part).string();
+    if (part == "/" || part.empty()) continue;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      reason = systemReason(errno);
+      return false;
+    }
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    reason = "a file of that name is in the way";
+    return false;
+  }
+  return true;
+}
+
 bool RefreshFormCopy(const std::string& formSource, const std::string& folder, std::string& problem) {
   const std::string source = joined(formSource, kFormFileName);
   const std::string copy = joined(folder, kFormFileName);
@@ -127,7 +137,7 @@ bool PrepareProgramFolder(const std::string& programFolder, const std::string& f
     return false;
   }
   std::string reason;
-  if (!makeFolders(programFolder, reason)) {
+  if (!MakePrivateFolders(programFolder, reason)) {
     problem = "the folder " + programFolder + " cannot be created: " + reason;
     return false;
   }

@@ -54,8 +54,22 @@ PlaceFacts GatherPlaceFacts(const std::string& executableFolder);
 // read.
 std::string RunningExecutableFolder();
 
-// Makes the program folder ready: creates it (and its parents) when it is
-// missing and, unless it is the form source itself, puts the form there: a
+// Creates folder and every missing folder above it, each with mode 0700: the
+// program's folders hold customer names and phone numbers (the quote
+// register, the last quote, the user data file), readable by the user alone.
+// Folders already there keep their mode. Every front end creates the program
+// folder through this. false, with the reason, when a folder cannot be made or
+// a file stands in the way.
+bool MakePrivateFolders(const std::string& folder, std::string& reason);
+
+// A path the user gave, resolved once: made absolute, every link of theirs
+// followed (also a link to a file not made yet) and folded. A register named
+// on the command line is that file from then on, and an output is compared
+// with it so.
+std::string ResolveUserPath(const std::string& given);
+
+// Makes the program folder ready: creates it (and its parents, through
+// MakePrivateFolders) when it is missing and, unless it is the form source itself, puts the form there: a
 // copy is written when there is none or when its bytes differ from the form
 // source's, so an upgraded installation brings its new form. False, with the
 // reason in problem, when the folder cannot be made or the form not copied.

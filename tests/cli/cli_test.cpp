@@ -975,6 +975,21 @@ TEST(CliBatch, AWriteFailureDuringTheRunTellsItsReason) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
 }
 
+// Messages to a redirected standard error that pass a file size limit, long
+// before the program writes a file of its own: the writes fail and the run
+// goes on to its end, instead of being ended by SIGXFSZ.
+TEST(CliBatch, AFileSizeLimitOnStandardErrorDoesNotEndTheRun) {
+  test::TempFolder folder;
+  std::string cases;
+  for (int i = 0; i < 20000; ++i) cases += ",1780,80,8,178,2,\r\n";  // a comma hint each, in the read phase
+  test::writeFile(folder.file("in.csv"), cases);
+  const Result r = runCli(folder, {"-c", "ulimit -f 100; exec \"$0\" batch in.csv out.csv 2>e.txt", binDir() + "/korvash-cli"},
+                          "C", "/bin/sh");
+  EXPECT_EQ(r.exitCode, 0) << "ended by a signal, or failed";
+  EXPECT_EQ(fs::file_size(folder.file("e.txt")), 100u * 512);
+  EXPECT_TRUE(fs::exists(folder.file("out.csv")));
+}
+
 TEST(CliUsage, CommandHelpIsHelpAndAnEmptyChartNameIsAnError) {
   test::TempFolder folder;
   for (const char* command : {"sheet", "analysis", "batch", "quote"}) {

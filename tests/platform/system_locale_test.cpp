@@ -19,10 +19,19 @@
 
 #include "platform/system_locale.h"
 
-// glibc keeps the list of folders LOCPATH names (made by __argz_add_sep) for
-// every locale newlocale loads or fails to load, unreferenced, where the leak
-// checker of the sanitizer build reports it; only this test sets LOCPATH.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+// With LOCPATH set, glibc's newlocale builds the list of folders to search
+// (LOCPATH's, then /usr/lib/locale) with argz_create_sep and argz_add_sep at
+// every call for a locale other than C and POSIX, and never frees it: one
+// block of LOCPATH's length and 17 bytes per call, which the leak checker of
+// the sanitizer build reports. Only this test sets LOCPATH. The report names
+// the function that allocated the block by what the symbolizer finds:
+// __argz_add_sep where glibc's debug symbols are installed (libc6-dbg, which
+// valgrind brings), otherwise argz_add_sep, the only name libc.so.6 exports
+// for it. Both names, and nothing else, are suppressed.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:^__argz_add_sep$\n"
+         "leak:^argz_add_sep$\n";
+}
 
 namespace korvash {
 namespace {

@@ -9,6 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <climits>
+#include <cstdint>
+#include <ostream>
 #include <filesystem>
 #include <locale>
 #include <random>
@@ -21,6 +27,7 @@
 #include "register/analysis_reader.h"
 #include "register/quote_recording.h"
 #include "register/register_csv.h"
+#include "register/sqlite_file.h"
 #include "register/sqlite_register.h"
 #include "sheet/analysis_page.h"
 #include "tests/support/sample_jobs.h"
@@ -95,14 +102,66 @@ int modeOf(const fs::path& path) {
   return static_cast<int>(st.st_mode & 07777);
 }
 
+// The application id and user_version in a database file's header, read from
+// its bytes (big-endian at offsets 68 and 60): what the file holds without
+// its log.
+struct Header {
+  int64_t applicationId = 0;
+  int64_t version = 0;
+  bool operator==(const Header& other) const {
+    return applicationId == other.applicationId && version == other.version;
+  }
+};
+std::ostream& operator<<(std::ostream& out, const Header& h) {
+  return out << "{application id " << h.applicationId << ", version " << h.version << "}";
+}
+
+Header headerOf(const fs::path& path) {
+  const std::string bytes = test::readFile(path);
+  const auto at = [&](size_t offset) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4 && offset + i < bytes.size(); ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return static_cast<int64_t>(static_cast<int32_t>(value));
+  };
+  return {at(68), at(60)};
+}
+
+// Sets both with plain SQLite, as another program (or a stranger) would.
+void setHeader(const fs::path& path, int64_t applicationId, int64_t version) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql = "PRAGMA application_id = " + std::to_string(applicationId) +
+                          "; PRAGMA user_version = " + std::to_string(version) + ";";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// The first column of the first row of sql on the file, read by plain
+// SQLite; fileAlone: the file as it stands, without any log beside it.
+int64_t scalar(const fs::path& path, const std::string& sql, bool fileAlone = false) {
+  sqlite3* db = nullptr;
+  const std::string name = fileAlone ? "file:" + path.string() + "?immutable=1" : path.string();
+  EXPECT_EQ(sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  int64_t value = -1;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+    value = sqlite3_column_int64(stmt, 0);
+  } else {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return value;
+}
+
 TEST(RegisterStore, RecordsSearchesFetchesAndDeletes) {
   test::TempFolder folder;
   const fs::path path = folder.file(kRegisterFileName);
   auto reg = openAt(path);
   ASSERT_TRUE(reg);
-  EXPECT_EQ(modeOf(path), 0600);
   int64_t first = 0, id = 0;
   ASSERT_TRUE(reg->record(sampleQuote("Acme Cooling", "Tulsa, OK", "PO 4411"), first).ok());
+  EXPECT_EQ(modeOf(path), 0600);
   ASSERT_TRUE(reg->record(sampleQuote("Łódź Chłodnie", "Łódź", "ZAM/7"), id).ok());
   NewQuote odd = sampleQuote("50% \"Quoted\" _Co", "Rotterdam", "R-2");
   odd.facts.lockoutNote = "lock out 1500 & 750 RPM";
@@ -411,7 +470,7 @@ TEST(RegisterStore, LinkOrFolderAtTheProgramsNameIsNotOpened) {
   fs::create_symlink(target, folder.file("my-link.sqlite3"));
   auto chosen = openAt(folder.file("my-link.sqlite3"), true);
   ASSERT_TRUE(chosen);
-  EXPECT_EQ(fs::path(chosen->where()), fs::canonical(target));
+  EXPECT_EQ(fs::path(chosen->where()), fs::weakly_canonical(target));
   int64_t id = 0;
   EXPECT_TRUE(chosen->record(sampleQuote("Through a link"), id).ok());
   EXPECT_TRUE(fs::is_symlink(folder.file("my-link.sqlite3")));
@@ -464,10 +523,18 @@ TEST(RegisterStore, DamagedRegisterIsMovedAsideAndANewOneStarts) {
     EXPECT_EQ(total, 1);
     fresh.reset();
 
-    // Damaged again within the same second: a second name, the first kept.
+    // Damaged again within the same second: reading reports it and leaves it
+    // where it is; the next record moves it to a second name, the first kept.
     corruptWithGarbage(path);
-    std::vector<std::string> notices;
-    ASSERT_TRUE(openAt(path, false, &notices));
+    auto again = openAt(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->count("", total).status, RegisterStatus::Unreadable);
+    std::vector<QuoteSummary> rows;
+    EXPECT_EQ(again->list("", 0, -1, rows).status, RegisterStatus::Unreadable);
+    EXPECT_EQ(asideFiles(folder.path()).size(), 1u);
+    int64_t id = 0;
+    EXPECT_TRUE(again->record(sampleQuote("After the damage"), id).ok());
+    const std::vector<std::string> notices = again->takeNotices();
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(asideFiles(folder.path()).size(), 2u);
     EXPECT_EQ(test::readFile(aside[0]), damagedBytes);
@@ -483,7 +550,7 @@ TEST(RegisterStore, AnUnusableRegisterIsReportedAndNeverMoved) {
   } cases[] = {
       {(folder.path() / "plain" / kRegisterFileName).string(), RegisterStatus::Unreadable},
       {"/dev/full", RegisterStatus::NotAFile},
-      {"/proc/version", RegisterStatus::Unreadable},
+      {"/proc/version", RegisterStatus::NotARegister},
   };
   for (const auto& c : cases) {
     RegisterOpening opening = OpenSqliteRegister({c.path, true});
@@ -494,14 +561,302 @@ TEST(RegisterStore, AnUnusableRegisterIsReportedAndNeverMoved) {
   EXPECT_EQ(test::readFile(folder.file("plain")), "a file, not a folder");
 }
 
-// The committed register of the first schema, opened by a program that knows
-// a third step, then by one that knows only this program's two.
-TEST(RegisterStore, FirstSchemaFixtureMigratesAndANewerRegisterOpensReadOnly) {
+// Plain SQLite statements on a new file, as another application makes its
+// database.
+void makeDatabase(const fs::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file that is not a register of this program, named by the user or
+// standing at the program's own name, is refused and left as it is: nothing
+// written into it, nothing created beside it, nothing moved; recording into
+// it is refused too.
+TEST(RegisterStore, AFileThatIsNotARegisterIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool atOwnName;  // refused at the program's own name as well (a file SQLite cannot read is damage there)
+  } cases[] = {
+      {"a session file", [](const fs::path& p) { test::writeFile(p, "Acme Cooling\r\nTulsa, OK\r\n"); }, false},
+      {"another program's database",
+       [](const fs::path& p) { makeDatabase(p, "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes (text) VALUES ('mine');"); },
+       true},
+      {"another program's database in WAL mode",
+       [](const fs::path& p) { makeDatabase(p, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1);"); },
+       true},
+      {"another program's database with a register's tables",
+       [](const fs::path& p) {
+         makeDatabase(p, "PRAGMA application_id = 1196444487; CREATE TABLE quotes (id); CREATE TABLE quote_index (id); "
+                         "CREATE VIRTUAL TABLE quote_search USING fts5(x); CREATE TABLE settings (n); "
+                         "CREATE TABLE quote_total (n); PRAGMA user_version = 2;");
+       },
+       true},
+      {"an empty database of another program", [](const fs::path& p) { makeDatabase(p, "PRAGMA application_id = 7;"); }, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool ownName : {false, true}) {
+      if (ownName && !c.atOwnName) continue;
+      SCOPED_TRACE(std::string(c.name) + (ownName ? " at the program's own name" : " named by the user"));
+      test::TempFolder folder;
+      const fs::path path = folder.file(ownName ? kRegisterFileName : "theirs.db");
+      c.make(path);
+      const std::string before = test::readFile(path);
+      const std::vector<std::string> names = namesIn(folder.path());
+      RegisterOpening opening = OpenSqliteRegister({path.string(), !ownName});
+      EXPECT_FALSE(opening.reg);
+      EXPECT_EQ(opening.result.status, RegisterStatus::NotARegister) << opening.result.message;
+      EXPECT_NE(opening.result.message.find(path.string()), std::string::npos) << opening.result.message;
+      EXPECT_NE(opening.result.message.find("left as it is"), std::string::npos) << opening.result.message;
+      // The recording step refuses it the same way.
+      test::SampleJob job = test::QuotableJob();
+      ScriptedServices services(folder.str());
+      RunSelection(job.session, job.state, services, "", "");
+      const RecordingOutcome outcome = RecordIssuedQuote({path.string(), !ownName}, job.session, job.state, "fdf",
+                                                         AnalyseSpeeds(job.session, job.state, {}));
+      EXPECT_TRUE(outcome.failed);
+      EXPECT_NE(outcome.message.find("not a quote register"), std::string::npos) << outcome.message;
+      EXPECT_EQ(test::readFile(path), before);
+      std::vector<std::string> after = namesIn(folder.path());
+      after.erase(std::remove(after.begin(), after.end(), "KORVASH.fdf"), after.end());  // the run's quote
+      EXPECT_EQ(after, names);
+    }
+  }
+}
+
+// Reading never makes a file: a register not made yet reads as empty (the
+// program's own) and nothing appears, not even its folder. The first record
+// makes the folder and every folder above it that was missing, readable by
+// the user alone, and the register, mode 0600.
+TEST(RegisterStore, ReadingMakesNothingAndTheFirstRecordMakesPrivateFolders) {
+  test::TempFolder folder;
+  const mode_t umask = ::umask(022);
+  const fs::path data = folder.file("home") / ".local" / "share" / "korvash";
+  fs::create_directories(folder.file("home"));
+  for (const RegisterPlace& place : {ProgramRegisterPlace(data.string()),
+                                     RegisterPlace{(folder.path() / "chosen.sqlite3").string(), true}}) {
+    SCOPED_TRACE(place.path);
+    RegisterOpening opening = OpenSqliteRegister(place);
+    ASSERT_TRUE(opening.reg) << opening.result.message;
+    EXPECT_FALSE(opening.found);
+    QuoteRegister& reg = *opening.reg;
+    int64_t total = -1;
+    EXPECT_TRUE(reg.count("", total).ok());
+    EXPECT_EQ(total, 0);
+    std::vector<QuoteSummary> rows;
+    EXPECT_TRUE(reg.list("acme", 0, -1, rows).ok());
+    EXPECT_TRUE(rows.empty());
+    StoredQuote stored;
+    EXPECT_EQ(reg.fetch(1, stored).status, RegisterStatus::NotFound);
+    EXPECT_EQ(reg.remove({1}).status, RegisterStatus::NotFound);
+    std::string value;
+    bool found = true;
+    EXPECT_TRUE(reg.setting(kKeepRegisterSetting, value, found).ok());
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(reg.backup(folder.file("copy.sqlite3").string()).ok());
+    EXPECT_FALSE(fs::exists(folder.file("home") / ".local"));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"home"});
+  }
+  int64_t id = 0;
+  {
+    RegisterOpening opening = OpenSqliteRegister(ProgramRegisterPlace(data.string()));
+    ASSERT_TRUE(opening.reg);
+    ASSERT_TRUE(opening.reg->record(sampleQuote("Acme Cooling"), id).ok());
+  }
+  EXPECT_EQ(modeOf(folder.file("home")), 0755);  // there before: kept as it was
+  for (const fs::path& made : {folder.file("home") / ".local", folder.file("home") / ".local" / "share", data}) {
+    EXPECT_EQ(modeOf(made), 0700) << made;
+  }
+  EXPECT_EQ(modeOf(data / kRegisterFileName), 0600);
+  EXPECT_EQ(namesIn(data), std::vector<std::string>{kRegisterFileName});
+  ::umask(umask);
+}
+
+// A register's own connections trust nothing its schema names: a "register"
+// whose index is a view over a full-text table is refused, not run.
+TEST(RegisterStore, ASchemaFromElsewhereIsNotTrusted) {
+  test::TempFolder folder;
+  const fs::path path = folder.file("crafted.sqlite3");
+  makeDatabase(path, "PRAGMA application_id = " + std::to_string(sql::kApplicationId) +
+                         "; PRAGMA user_version = " + std::to_string(RegisterMigrations().size()) +
+                         "; CREATE VIRTUAL TABLE words USING fts5(x); INSERT INTO words VALUES ('secret');"
+                         "CREATE VIEW quote_index AS SELECT rowid AS id, x AS time_utc, x AS customer, x AS location,"
+                         " x AS phone, x AS po, x AS model, 0 AS series, 0 AS tube, 0 AS span, x AS span_units,"
+                         " 0 AS motor_power, x AS power_units, 0 AS motor_speed, 0 AS low_speed, x AS speed_type,"
+                         " 0 AS service_factor, 0 AS critical_speed, 0 AS quantity, x AS lockout_note FROM words;");
+  auto reg = openAt(path, true);
+  ASSERT_TRUE(reg);
+  std::vector<QuoteSummary> rows;
+  const RegisterResult r = reg->list("", 0, -1, rows);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.message.find("unsafe use of virtual table"), std::string::npos) << r.message;
+  EXPECT_TRUE(rows.empty());
+}
+
+fs::path keptFile(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().rfind(std::string(kRegisterFileName) + ".before-restore-", 0) == 0) return e.path();
+  }
+  return {};
+}
+
+// A backup restored: the register is the copy again, whole, and the register
+// it replaced is kept beside it (mode 0600). What is not a whole register of
+// this program is refused and the register stays as it was.
+TEST(RegisterStore, RestoreReplacesTheRegisterAndKeepsTheOneItReplaces) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  auto reg = openAt(path);
+  int64_t id = 0;
+  for (const char* name : {"One", "Two", "Three"}) ASSERT_TRUE(reg->record(sampleQuote(name), id).ok());
+  ASSERT_TRUE(reg->backup(folder.file("copy.sqlite3").string()).ok());
+  EXPECT_EQ(modeOf(folder.file("copy.sqlite3")), 0600);
+  for (const char* name : {"Four", "Five"}) ASSERT_TRUE(reg->record(sampleQuote(name), id).ok());
+
+  // Refused, the register untouched.
+  test::writeFile(folder.file("notes.txt"), "not a register");
+  makeDatabase(folder.file("theirs.db"), "CREATE TABLE t (x);");
+  fs::copy_file(folder.file("copy.sqlite3"), folder.file("newer.sqlite3"));
+  setHeader(folder.file("newer.sqlite3"), sql::kApplicationId, 99);
+  fs::copy_file(folder.file("copy.sqlite3"), folder.file("cut.sqlite3"));
+  fs::resize_file(folder.file("cut.sqlite3"), fs::file_size(folder.file("cut.sqlite3")) / 2);
+  for (const std::string& refused : {std::string("notes.txt"), std::string("theirs.db"), std::string("newer.sqlite3"),
+                                     std::string("cut.sqlite3"), std::string("missing.sqlite3"),
+                                     std::string(kRegisterFileName)}) {
+    SCOPED_TRACE(refused);
+    const RegisterResult r = reg->restore(folder.file(refused).string());
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.message.find(refused), std::string::npos) << r.message;
+    EXPECT_EQ(customersOf(*reg, ""), (std::vector<std::string>{"Five", "Four", "Three", "Two", "One"}));
+    EXPECT_TRUE(keptFile(folder.path()).empty());
+  }
+
+  ASSERT_TRUE(reg->restore(folder.file("copy.sqlite3").string()).ok());
+  const std::vector<std::string> notices = reg->takeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  const fs::path kept = keptFile(folder.path());
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(notices[0].find(kept.string()), std::string::npos) << notices[0];
+  EXPECT_EQ(modeOf(kept), 0600);
+  EXPECT_EQ(customersOf(*reg, ""), (std::vector<std::string>{"Three", "Two", "One"}));
+  EXPECT_EQ(customersOf(*reg, "fo"), std::vector<std::string>{});
+  EXPECT_TRUE(reg->record(sampleQuote("Six"), id).ok());
+  EXPECT_EQ(customersOf(*reg, "six"), std::vector<std::string>{"Six"});
+  auto old = openAt(kept, true);
+  EXPECT_EQ(customersOf(*old, ""), (std::vector<std::string>{"Five", "Four", "Three", "Two", "One"}));
+  old.reset();
+  reg.reset();
+  EXPECT_EQ(scalar(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+
+  // A copy made before the application id: restored, then stamped and taken
+  // through the schema steps like any register of that age.
+  reg = openAt(path);
+  ASSERT_TRUE(reg->restore((fs::path(KORVASH_SOURCE_DIR) / "tests/register/fixtures/register-v1.sqlite3").string()).ok());
+  EXPECT_EQ(customersOf(*reg, "łó"), std::vector<std::string>{"Łódź Chłodnie"});
+  reg.reset();
+  EXPECT_EQ(headerOf(path), (Header{sql::kApplicationId, static_cast<int64_t>(RegisterMigrations().size())}));
+}
+
+// Quotes recorded by other programs while the register is restored are each
+// either in the register kept aside or in the restored one: none is lost in
+// between. Readers meanwhile are never refused.
+TEST(RegisterStore, RestoreLosesNoQuoteRecordedMeanwhile) {
+  test::TempFolder folder;
+  const fs::path path = folder.file(kRegisterFileName);
+  {
+    auto reg = openAt(path);
+    int64_t id = 0;
+    ASSERT_TRUE(reg->record(sampleQuote("Kept 1"), id).ok());
+    ASSERT_TRUE(reg->backup(folder.file("copy.sqlite3").string()).ok());
+  }
+  constexpr int kWriters = 3, kQuotes = 40;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters + 1; ++w) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int q = 0; q < kQuotes; ++q) {
+        RegisterOpening opening = OpenSqliteRegister({path.string(), false});
+        if (!opening.reg) {
+          ++failures;
+          continue;
+        }
+        int64_t id = 0, total = 0;
+        if (w == kWriters) {
+          failures += opening.reg->count("", total).ok() ? 0 : 1;  // the reader
+        } else {
+          failures += opening.reg->record(sampleQuote("Writer" + std::to_string(w) + "Quote" + std::to_string(q)), id).ok() ? 0 : 1;
+        }
+      }
+      _exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  {
+    // Once the writers are under way.
+    auto reg = openAt(path);
+    int64_t total = 0;
+    for (int i = 0; i < 2000 && total < 10; ++i) {
+      ASSERT_TRUE(reg->count("", total).ok());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const RegisterResult r = reg->restore(folder.file("copy.sqlite3").string());
+    EXPECT_TRUE(r.ok()) << r.message;
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const fs::path kept = keptFile(folder.path());
+  ASSERT_FALSE(kept.empty());
+  auto reg = openAt(path);
+  auto old = openAt(kept, true);
+  const std::vector<std::string> before = customersOf(*old, "writer"), after = customersOf(*reg, "writer");
+  EXPECT_EQ(before.size() + after.size(), static_cast<size_t>(kWriters * kQuotes));
+  EXPECT_FALSE(before.empty());
+  for (const auto& name : before) EXPECT_EQ(std::count(after.begin(), after.end(), name), 0) << name;
+}
+
+// The committed register of the first schema (made before registers carried
+// an application id) is read as it is, and converted only by its first write:
+// a program that knows a fourth step takes it through every step and stamps
+// it; one that knows only this program's three then finds it of another
+// version and reads it only.
+TEST(RegisterStore, FirstSchemaFixtureIsReadAsItIsAndConvertedByItsFirstWrite) {
   test::TempFolder folder;
   const fs::path path = folder.file(kRegisterFileName);
   fs::copy_file(fs::path(KORVASH_SOURCE_DIR) / "tests/register/fixtures/register-v1.sqlite3", path);
+  const std::string original = test::readFile(path);
+  EXPECT_EQ(headerOf(path), (Header{0, 1}));
+  {
+    // Reading: a search through the first schema's index, a record; the
+    // file stays byte for byte, with nothing beside it.
+    auto reg = openAt(path);
+    ASSERT_TRUE(reg);
+    EXPECT_FALSE(reg->readOnly());
+    std::vector<QuoteSummary> rows;
+    ASSERT_TRUE(reg->list("łódź", 0, -1, rows).ok());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].facts.customer, "Łódź Chłodnie");
+    StoredQuote stored;
+    EXPECT_TRUE(reg->fetch(rows[0].id, stored).ok());
+  }
+  EXPECT_EQ(test::readFile(path), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+
   std::vector<std::string> steps = RegisterMigrations();
-  ASSERT_EQ(steps.size(), 2u);
+  ASSERT_EQ(steps.size(), 3u);
   steps.push_back("ALTER TABLE quote_index ADD COLUMN tower TEXT NOT NULL DEFAULT 'none';");
   {
     RegisterOpening opening = OpenSqliteRegister({path.string(), false}, steps);
@@ -513,38 +868,95 @@ TEST(RegisterStore, FirstSchemaFixtureMigratesAndANewerRegisterOpensReadOnly) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].facts.customer, "Łódź Chłodnie");
     EXPECT_EQ(rows[1].facts.customer, "Acme Cooling");
+    int64_t id = 0;
+    EXPECT_TRUE(opening.reg->record(sampleQuote("Qz After"), id).ok());
     // The records of the first schema are in the short-text index made by the
-    // second step.
+    // second step, and so is the new one, kept in step without triggers.
     ASSERT_TRUE(opening.reg->list("łó", 0, -1, rows).ok());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].facts.customer, "Łódź Chłodnie");
-    int64_t id = 0;
+    EXPECT_EQ(customersOf(*opening.reg, "after"), std::vector<std::string>{"Qz After"});
+    EXPECT_EQ(customersOf(*opening.reg, "qz"), std::vector<std::string>{"Qz After"});
+    ASSERT_TRUE(opening.reg->remove({id}).ok());
+    EXPECT_EQ(customersOf(*opening.reg, "after"), std::vector<std::string>{});
+    EXPECT_EQ(customersOf(*opening.reg, "qz"), std::vector<std::string>{});
     EXPECT_TRUE(opening.reg->record(sampleQuote("After the step"), id).ok());
   }
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM quote_index "
-                                     "WHERE tower = 'none'", -1, &stmt, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(stmt, 0), 3);
-    EXPECT_EQ(sqlite3_column_int(stmt, 1), 3);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-  }
-  // This program knows one step: the register is newer than it.
+  EXPECT_EQ(headerOf(path), (Header{sql::kApplicationId, 4}));
+  EXPECT_EQ(scalar(path, "SELECT count(*) FROM quote_index WHERE tower = 'none'"), 3);
+  // This program knows three steps: the register is of another version.
   std::vector<std::string> notices;
   auto reg = openAt(path, false, &notices);
   ASSERT_TRUE(reg);
   EXPECT_TRUE(reg->readOnly());
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_NE(notices[0].find("newer version"), std::string::npos);
+  EXPECT_NE(notices[0].find("another version"), std::string::npos);
   int64_t id = 0, total = 0;
   EXPECT_EQ(reg->record(sampleQuote("Refused"), id).status, RegisterStatus::ReadOnly);
   ASSERT_TRUE(reg->count("", total).ok());
   EXPECT_EQ(total, 3);
   EXPECT_TRUE(asideFiles(folder.path()).empty());
+}
+
+// Whatever number stands in user_version, a version this program does not
+// know is another version's register: read, never written, never a crash.
+TEST(RegisterStore, AnyUnknownVersionOpensForReadingOnly) {
+  test::TempFolder folder;
+  const fs::path made = folder.file("made.sqlite3");
+  {
+    auto reg = openAt(made);
+    int64_t id = 0;
+    ASSERT_TRUE(reg->record(sampleQuote("Acme Cooling"), id).ok());
+    ASSERT_TRUE(reg->record(sampleQuote("Łódź Chłodnie"), id).ok());
+  }
+  const auto known = static_cast<int64_t>(RegisterMigrations().size());
+  const struct {
+    int64_t version;
+    bool stamped;  // the application id left in place, or 0 as registers made before it
+    bool writable;
+  } cases[] = {
+      {-1, true, false}, {-2, true, false}, {INT32_MIN, true, false}, {0, true, false},
+      {known, true, true}, {known + 1, true, false}, {INT32_MAX, true, false},
+      {-1, false, false}, {INT32_MIN, false, false}, {0, false, false}, {known + 1, false, false},
+      {2, false, true},  // made before the application id: ours, and stamped by its first write
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("user_version " + std::to_string(c.version) + (c.stamped ? "" : ", no application id"));
+    const fs::path path = folder.file("v.sqlite3");
+    fs::copy_file(made, path, fs::copy_options::overwrite_existing);
+    setHeader(path, c.stamped ? sql::kApplicationId : 0, c.version);
+    const std::string before = test::readFile(path);
+    std::vector<std::string> notices;
+    auto reg = openAt(path, true, &notices);
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->readOnly(), !c.writable);
+    EXPECT_EQ(notices.size(), c.writable ? 0u : 1u);
+    if (!c.writable) {
+      ASSERT_FALSE(notices.empty());
+      EXPECT_NE(notices[0].find("written by another version of the program"), std::string::npos) << notices[0];
+    }
+    // Read commands read it.
+    EXPECT_EQ(customersOf(*reg, ""), (std::vector<std::string>{"Łódź Chłodnie", "Acme Cooling"}));
+    EXPECT_EQ(customersOf(*reg, "łó"), std::vector<std::string>{"Łódź Chłodnie"});
+    StoredQuote stored;
+    EXPECT_TRUE(reg->fetch(1, stored).ok());
+    int64_t id = 0;
+    const RegisterResult recorded = reg->record(sampleQuote("New"), id);
+    EXPECT_EQ(recorded.ok(), c.writable) << recorded.message;
+    if (!c.writable) {
+      EXPECT_EQ(recorded.status, RegisterStatus::ReadOnly);
+      EXPECT_NE(recorded.message.find("another version"), std::string::npos) << recorded.message;
+      EXPECT_EQ(reg->remove({1}).status, RegisterStatus::ReadOnly);
+      EXPECT_EQ(reg->setSetting(kKeepRegisterSetting, "0").status, RegisterStatus::ReadOnly);
+    }
+    reg.reset();
+    if (c.writable) {
+      EXPECT_EQ(headerOf(path), (Header{sql::kApplicationId, known}));
+    } else {
+      EXPECT_EQ(test::readFile(path), before);
+    }
+    EXPECT_TRUE(asideFiles(folder.path()).empty());
+  }
 }
 
 // Eight writer processes, fifty quotes each, each opening the register afresh
@@ -561,8 +973,7 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
       int failures = 0;
       for (int q = 0; q < kQuotes; ++q) {
         // As a quote run: the log left for others to fold in.
-        RegisterOpening opening = OpenSqliteRegister({path.string(), false}, RegisterMigrations(),
-                                                     RegisterClosing::LeaveLog);
+        RegisterOpening opening = OpenSqliteRegister({path.string(), false});
         int64_t id = 0;
         if (!opening.reg ||
             !opening.reg->record(sampleQuote("writer" + std::to_string(w) + "quote" + std::to_string(q)), id).ok()) {
@@ -595,36 +1006,47 @@ TEST(RegisterStore, EightWritersLoseNoRecord) {
   }
 }
 
-// Quote runs close without folding the log into the file. However many of
-// them there are, the log stays bounded (folded in and cut back once it
-// passes its limit of 400 pages), and a program that closes the register
-// otherwise leaves it as one file again.
-TEST(RegisterStore, QuoteRunsKeepTheLogBounded) {
+// After any program closes the register, no log is left beside it: a copy of
+// the file is the whole register. While a program keeps it open (the
+// desktop program's window), the quote runs that come and go keep the log
+// bounded, folding it in and cutting it back once it passes 400 pages, and
+// the last to close folds it in.
+TEST(RegisterStore, NoLogIsLeftOnceTheRegisterIsClosed) {
   test::TempFolder folder;
   const fs::path path = folder.file(kRegisterFileName);
   const fs::path log = folder.file(std::string(kRegisterFileName) + "-wal");
-  constexpr int kQuotes = 300;  // several times the limit's worth of pages
-  uintmax_t largest = 0;
-  for (int q = 0; q < kQuotes; ++q) {
-    RegisterOpening opening = OpenSqliteRegister({path.string(), false}, RegisterMigrations(),
-                                                 RegisterClosing::LeaveLog);
+  const auto quoteRun = [&](int q) {
+    RegisterOpening opening = OpenSqliteRegister({path.string(), false});
     ASSERT_TRUE(opening.reg) << opening.result.message;
     NewQuote quote = sampleQuote("Run " + std::to_string(q));
     quote.fdf.append(6000, 'f');  // a real quote file's size
     int64_t id = 0;
     ASSERT_TRUE(opening.reg->record(quote, id).ok());
-    opening.reg.reset();
-    ASSERT_TRUE(fs::exists(log)) << q;  // left for later
+  };
+  for (int q = 0; q < 5; ++q) {
+    quoteRun(q);
+    EXPECT_FALSE(fs::exists(log)) << q;
+    EXPECT_FALSE(fs::exists(folder.file(std::string(kRegisterFileName) + "-shm"))) << q;
+  }
+  EXPECT_EQ(scalar(path, "SELECT count(*) FROM quotes", true), 5);  // the file alone holds them
+
+  auto window = openAt(path);
+  int64_t total = 0;
+  ASSERT_TRUE(window->count("", total).ok());
+  constexpr int kQuotes = 300;  // several times the limit's worth of pages
+  uintmax_t largest = 0;
+  for (int q = 5; q < kQuotes; ++q) {
+    quoteRun(q);
+    ASSERT_TRUE(fs::exists(log)) << q;  // the window still has it open
     largest = std::max(largest, fs::file_size(log));
   }
   // 4 KB pages with a 24-byte header each: the limit and one quote's pages.
   EXPECT_LE(largest, uintmax_t{600} * 4120);
-  auto reg = openAt(path);
-  int64_t total = 0;
-  ASSERT_TRUE(reg->count("", total).ok());
+  ASSERT_TRUE(window->count("", total).ok());
   EXPECT_EQ(total, kQuotes);
-  reg.reset();
+  window.reset();
   EXPECT_FALSE(fs::exists(log));
+  EXPECT_EQ(scalar(path, "SELECT count(*) FROM quotes", true), kQuotes);
 }
 
 // Page 3 of a stored quote is drawn from the stored JSON: read back, it draws
