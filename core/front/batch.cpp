@@ -88,12 +88,19 @@ std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& sessio
   for (const size_t cell : {0u, 1u, 2u, 4u}) {
     if (!(values[cell] > 0)) return cellReason(cell, "is not above 0");
   }
+  // The blade count is kept as a whole number: it is rounded (half to even)
+  // first and then checked, as a session file's line is, so that 49.4 runs as
+  // 49 blades here as it opens as 49 there.
+  std::optional<int16_t> blades;
   for (size_t cell = 0; cell < kColumns.size(); ++cell) {
     const FieldLimit& limit = LimitOf(kCellLines[cell]);
+    if (cell == kBladesCell) {
+      blades = ToInt16(values[cell]);
+      if (!blades || !NumberAllowed(limit, *blades)) return cellReason(cell, "is out of range: " + AllowedText(limit));
+      continue;
+    }
     if (!NumberAllowed(limit, values[cell])) return cellReason(cell, "is out of range: " + AllowedText(limit));
   }
-  const auto blades = ToInt16(values[kBladesCell]);
-  if (!blades) return cellReason(kBladesCell, "is out of range");
   // Speeds far apart give a ratio out of its range (1785 over 0.5): the run
   // would refuse the case and leave the previous case's results standing.
   const double ratio = values[1] / values[4];

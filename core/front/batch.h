@@ -67,8 +67,9 @@ class CaseReader {
 // fan speed (with the ratio that follows from it) and service factor, each read
 // by locale conversion. A case that cannot be run changes nothing and gives its
 // reason, naming the cell: a cell missing or not a number, a power, speed, span
-// or fan speed not above 0, a blade count beyond 16 bits, speeds whose ratio
-// is out of range (the fan speed's value named).
+// or fan speed not above 0, a value beyond its line of the table of limits (the
+// blade count rounded half to even first), speeds whose ratio is out of range
+// (the fan speed's value named).
 std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& session, const LocaleMarkers& markers);
 
 // The model designation of the selection just run: the series' model prefix,
