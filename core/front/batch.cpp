@@ -28,7 +28,7 @@ std::string cellReason(size_t cell, const std::string& what) {
 }  // namespace
 
 CaseReader::CaseReader(std::istream& in, Services& services, bool showMessages)
-    : in_(in), services_(services), showMessages_(showMessages) {}
+    : in_(in), lines_(in, kTextLineLimit), services_(services), showMessages_(showMessages) {}
 
 void CaseReader::fail(std::string reason) {
   failed_ = true;
@@ -39,34 +39,37 @@ void CaseReader::fail(std::string reason) {
 std::optional<BatchCase> CaseReader::next() {
   while (!failed_) {
     bool tooLong = false;
-    if (!ReadBoundedLine(in_, line_, kTextLineLimit, tooLong)) {
+    std::string_view line;
+    if (!lines_.next(line, tooLong)) {
       if (in_.bad()) fail("the file could not be read after line " + std::to_string(lineNumber_));
       return std::nullopt;
     }
     ++lineNumber_;
     // A UTF-8 byte-order mark (an editor's or a spreadsheet's) is no part of
     // the first line.
-    if (lineNumber_ == 1 && line_.rfind(kByteOrderMark, 0) == 0) line_.erase(0, kByteOrderMark.size());
+    if (lineNumber_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
     if (tooLong) {
       fail("line " + std::to_string(lineNumber_) + " is longer than " + LimitText(kTextLineLimit));
       return std::nullopt;
     }
     // The whole-number check of the first character; its comma hint belongs
     // to the read phase only.
-    const bool startsCase = showMessages_ ? CheckNumber(line_.substr(0, 1), false, services_)
-                                          : !line_.empty() && ((line_[0] >= '0' && line_[0] <= '9') || line_[0] == '+');
+    const bool startsCase = showMessages_ ? CheckNumber(std::string(line.substr(0, 1)), false, services_)
+                                          : !line.empty() && ((line[0] >= '0' && line[0] <= '9') || line[0] == '+');
     if (!startsCase) continue;
 
     BatchCase batchCase;
     batchCase.line = lineNumber_;
     batchCase.cells.reserve(kMaxCaseCells);
     size_t start = 0;
-    for (size_t comma = line_.find(','); comma != std::string::npos; comma = line_.find(',', start)) {
+    for (size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
       if (batchCase.cells.size() == kMaxCaseCells) {
         fail("line " + std::to_string(lineNumber_) + " has more than " + std::to_string(kMaxCaseCells) + " cells");
         break;
       }
-      batchCase.cells.emplace_back(line_, start, comma - start);
+      batchCase.cells.emplace_back(line.substr(start, comma - start));
       start = comma + 1;
     }
     return batchCase;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/whole_file.h"
 #include "core/job/services.h"
 #include "core/job/session.h"
 #include "core/text/numbers.h"
@@ -55,9 +56,9 @@ class CaseReader {
   void fail(std::string reason);
 
   std::istream& in_;
+  BoundedLineReader lines_;
   Services& services_;
   bool showMessages_;
-  std::string line_;
   long lineNumber_ = 0;
   bool failed_ = false;
   std::string failure_;
