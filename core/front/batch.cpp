@@ -1,5 +1,6 @@
 #include "core/front/batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -37,12 +38,26 @@ void CaseReader::fail(std::string reason) {
 }
 
 std::optional<BatchCase> CaseReader::next() {
+  BatchCase batchCase;
+  if (!read(&batchCase)) return std::nullopt;
+  return batchCase;
+}
+
+void CaseReader::failTooManyCells() {
+  fail("line " + std::to_string(lineNumber_) + " has more than " + std::to_string(kMaxCaseCells) + " cells");
+}
+
+bool CaseReader::next(BatchCase& into) { return read(&into); }
+
+bool CaseReader::skip() { return read(nullptr); }
+
+bool CaseReader::read(BatchCase* into) {
   while (!failed_) {
     bool tooLong = false;
     std::string_view line;
     if (!lines_.next(line, tooLong)) {
       if (in_.bad()) fail("the file could not be read after line " + std::to_string(lineNumber_));
-      return std::nullopt;
+      return false;
     }
     ++lineNumber_;
     // A UTF-8 byte-order mark (an editor's or a spreadsheet's) is no part of
@@ -52,7 +67,7 @@ std::optional<BatchCase> CaseReader::next() {
     }
     if (tooLong) {
       fail("line " + std::to_string(lineNumber_) + " is longer than " + LimitText(kTextLineLimit));
-      return std::nullopt;
+      return false;
     }
     // The whole-number check of the first character; its comma hint belongs
     // to the read phase only.
@@ -60,21 +75,26 @@ std::optional<BatchCase> CaseReader::next() {
                                           : !line.empty() && ((line[0] >= '0' && line[0] <= '9') || line[0] == '+');
     if (!startsCase) continue;
 
-    BatchCase batchCase;
-    batchCase.line = lineNumber_;
-    batchCase.cells.reserve(kMaxCaseCells);
+    // Each comma ends a cell; a ninth is a read failure, after the eight.
+    if (!into) {
+      if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) > kMaxCaseCells) failTooManyCells();
+      return true;
+    }
+    into->line = lineNumber_;
+    into->cells.clear();
+    into->cells.reserve(kMaxCaseCells);
     size_t start = 0;
     for (size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
-      if (batchCase.cells.size() == kMaxCaseCells) {
-        fail("line " + std::to_string(lineNumber_) + " has more than " + std::to_string(kMaxCaseCells) + " cells");
+      if (into->cells.size() == kMaxCaseCells) {
+        failTooManyCells();
         break;
       }
-      batchCase.cells.emplace_back(line.substr(start, comma - start));
+      into->cells.emplace_back(line.substr(start, comma - start));
       start = comma + 1;
     }
-    return batchCase;
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& session, const LocaleMarkers& markers) {
@@ -138,10 +158,10 @@ BatchSummary CheckCases(std::istream& in, Services& services, std::optional<long
   CaseReader reader(in, services);
   BatchSummary plan;
   while (!caseLimit || plan.cases < *caseLimit) {
-    if (!reader.next()) break;
+    if (!reader.skip()) break;
     ++plan.cases;
   }
-  if (caseLimit && plan.cases == *caseLimit) plan.limitReached = reader.next().has_value();
+  if (caseLimit && plan.cases == *caseLimit) plan.limitReached = reader.skip();
   plan.readFailed = reader.failed();
   plan.readFailure = reader.failure();
   return plan;
@@ -157,9 +177,9 @@ BatchSummary RunCases(std::istream& in, std::ostream& out, const BatchSummary& p
   in.clear();
   in.seekg(0);
   CaseReader reader(in, services, false);
+  BatchCase batchCase;  // its cells' room kept from case to case
   while (out && summary.cases < plan.cases) {
-    const auto batchCase = reader.next();
-    if (!batchCase) {
+    if (!reader.next(batchCase)) {
       // The file was cut or changed between the two readings.
       if (!summary.readFailed) services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
       summary.readFailed = true;
@@ -167,13 +187,15 @@ BatchSummary RunCases(std::istream& in, std::ostream& out, const BatchSummary& p
       break;
     }
     ++summary.cases;
-    if (const auto reason = ApplyCase(*batchCase, session, markers)) {
+    if (const auto reason = ApplyCase(batchCase, session, markers)) {
       ++summary.invalidCases;
       out << "Invalid case: " << *reason << "\r\n";
       continue;
     }
     RunSelection(session, state, services, poText, phoneText);
-    out << CaseResultLine(session, state) << "\r\n";
+    std::string result = CaseResultLine(session, state);
+    result += "\r\n";
+    out.write(result.data(), static_cast<std::streamsize>(result.size()));
   }
   return summary;
 }

@@ -48,12 +48,22 @@ class CaseReader {
   // cells it got, and nothing after it is read.
   std::optional<BatchCase> next();
 
+  // As next(), into a case kept from call to call: true when a case was read.
+  bool next(BatchCase& into);
+
+  // As next(), without making the case's cells: true when a case was read.
+  // The read phase only counts the cases.
+  bool skip();
+
   bool failed() const { return failed_; }
   // What failed and where, for a message naming the file.
   const std::string& failure() const { return failure_; }
 
  private:
   void fail(std::string reason);
+  void failTooManyCells();
+  // Reads up to the next case; its cells go into into when it is not null.
+  bool read(BatchCase* into);
 
   std::istream& in_;
   BoundedLineReader lines_;
