@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 #include <QTest>
 #include <QImage>
@@ -308,10 +309,13 @@ void expectEveryColumnInView(QTableWidget* table) {
     }
   }
   const QFontMetrics metrics(table->font());
+  // The style keeps this much room on either side of a cell's text.
+  const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
   for (int r = 0; r < table->rowCount(); ++r) {
     const QString flags = table->item(r, last)->text();
     const QRect cell = table->visualRect(table->model()->index(r, last));
-    const QRect wrapped = metrics.boundingRect(QRect(0, 0, cell.width() - 8, 100000), Qt::TextWordWrap, flags);
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, cell.width() - 2 * margin, 100000), Qt::TextWordWrap, flags);
     EXPECT_LE(wrapped.height(), cell.height()) << flags.toStdString();
     EXPECT_LE(wrapped.width(), cell.width()) << flags.toStdString();
   }
@@ -393,6 +397,11 @@ TEST(SpeedAnalysisTable, AssumedBladeCountOnceInTheHeadingAndEveryFlagInView) {
   }
   EXPECT_GT(holding, 0);
   expectEveryColumnInView(table);
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    table->scrollToItem(table->item(12, 0), QAbstractItemView::PositionAtTop);  // 2X of 6 blades holds 1900 rpm
+    QTest::qWait(200);
+    window.grab().save(QString::fromUtf8(shots) + "/analysis_narrowest_0_blades.png");
+  }
   // A supply set adds the Hz columns: the open window widens to keep them in view.
   child<QComboBox>(&window, "cboSupply")->setCurrentIndex(1);
   ASSERT_EQ(table->columnCount(), 11);
