@@ -149,7 +149,7 @@ void frmDSData::load() {
 
 void frmDSData::spanUnitsPicked() {
   if (!PickSpanUnits(session_, services_.localeMarkers(), boxText(ui.cboDBSEUnits), boxText(ui.txtDBSE))) return;
-  services_.showMessage(BeyondLimitsMessage(SessionLine::DBSE), Buttons::Ok, Icon::None);
+  services_.showMessage(BeyondLimitsMessage(SessionLine::DBSE, boxText(ui.cboDBSEUnits)), Buttons::Ok, Icon::None);
   ui.txtDBSE->clear();
   focus_.returnTo(ui.txtDBSE);
 }

@@ -121,7 +121,11 @@ void frmMotorData::load() {
 }
 
 void frmMotorData::powerUnitsPicked() {
-  PickMotorPowerUnits(session_, services_.localeMarkers(), boxText(ui.cboMotorPowerUnits), boxText(ui.txtMotorHP));
+  const std::string picked = boxText(ui.cboMotorPowerUnits);
+  if (!PickMotorPowerUnits(session_, services_.localeMarkers(), picked, boxText(ui.txtMotorHP))) return;
+  services_.showMessage(BeyondLimitsMessage(SessionLine::MotorHP, picked), Buttons::Ok, Icon::None);
+  ui.txtMotorHP->clear();
+  focus_.returnTo(ui.txtMotorHP);
 }
 
 void frmMotorData::speedTypePicked() {

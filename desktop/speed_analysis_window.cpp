@@ -10,7 +10,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidgetItem>
+#include <QWindow>
 #include <algorithm>
 
 #include "core/analysis/analysed_run.h"
@@ -28,11 +30,13 @@ constexpr int kAutomatic = 0;
 constexpr int kHz50 = 1;
 constexpr int kHz60 = 2;
 
-// The size the window asks for, and the narrowest it is placed beside the
-// main window at; smaller screens get what they have.
+// The size the window asks for; smaller screens get what they have. It goes
+// beside the main window only where every column of its table fits there.
 constexpr int kWantedWidth = 900;
 constexpr int kWantedHeight = 880;
-constexpr int kNarrowestBeside = 600;
+// Room for a title bar and frame that the window manager adds.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
 // The chart as printed and saved, in its own pixels.
 // A saved picture holds the chart's canvas at this many pixels a point.
 constexpr int kPictureScale = 2;
@@ -53,6 +57,21 @@ bool conflictRow(const LockoutBand& band) { return band.has(kFlagRunningSpeed) |
 // The two word columns close the table; the rest are numbers.
 bool wordColumn(size_t column, size_t columns) { return column + 2 >= columns; }
 
+// A header as the window shows it: a word to a line, so that a column is as
+// narrow as its figures ("Fan" over "low" over "(rpm)").
+QString headerText(const std::string& header) { return toQt(header).replace(u' ', u'\n'); }
+
+// The narrowest width at which a flag takes at most two lines, broken at a
+// space.
+int twoLineWidth(const QFontMetrics& metrics, const QString& flag) {
+  int best = metrics.horizontalAdvance(flag);
+  for (qsizetype space = flag.indexOf(u' '); space >= 0; space = flag.indexOf(u' ', space + 1)) {
+    best = std::min(best, std::max(metrics.horizontalAdvance(flag.left(space)),
+                                   metrics.horizontalAdvance(flag.mid(space + 1))));
+  }
+  return best;
+}
+
 }  // namespace
 
 frmSpeedAnalysis::frmSpeedAnalysis(const Session& session, const SelectionState& state, AnalysisSettings& settings,
@@ -64,11 +83,17 @@ frmSpeedAnalysis::frmSpeedAnalysis(const Session& session, const SelectionState&
                                 : settings_.supply == SupplyChoice::Hz60 ? kHz60
                                                                          : kAutomatic);
   ui.spnMinSpeed->setValue(static_cast<int>(settings_.minDriveSpeedPercent));
+  // An ordinary window, not a dialog: window managers keep a dialog above
+  // the window that owns it, and this one is read beside the main window
+  // and brought forward like any other.
+  setWindowFlags(Qt::Window);
+  // The figures' columns as wide as their texts; the flags take the rest of
+  // the width and wrap at their words, each row as tall as its flags.
   ui.tblBands->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  // Every column as wide as its text; a narrow window scrolls rather than
-  // cutting the flags short.
-  ui.tblBands->horizontalHeader()->setStretchLastSection(false);
-  ui.tblBands->setWordWrap(false);
+  ui.tblBands->horizontalHeader()->setStretchLastSection(true);
+  ui.tblBands->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  ui.tblBands->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ui.tblBands->setWordWrap(true);
   ui.lblRunAgain->setText(QLatin1String(kRunAgainText));
   QFont runAgain = ui.lblRunAgain->font();
   runAgain.setBold(true);
@@ -104,13 +129,19 @@ void frmSpeedAnalysis::refresh() {
   const std::vector<std::string> warnings = WarningLines(analysis_);
   ui.lblWarnings->setText(joined(warnings));
 
-  const AnalysisTable table = BandTable(analysis_, markers);
+  // Without a blade count every band is of an assumed count: the heading
+  // says so once, and the flags say what differs from band to band.
+  const AnalysisTable table = BandTable(analysis_, markers, FlagsStyle::AssumedCountInHeading);
+  ui.lblBands->setText(toQt(BandsHeading(analysis_)));
   ui.tblBands->clear();
   ui.tblBands->setColumnCount(static_cast<int>(table.headers.size()));
   ui.tblBands->setRowCount(static_cast<int>(table.rows.size()));
   QStringList headers;
-  for (const auto& h : table.headers) headers << toQt(h);
+  for (const auto& h : table.headers) headers << headerText(h);
   ui.tblBands->setHorizontalHeaderLabels(headers);
+  for (int c = 0; c < ui.tblBands->columnCount(); ++c) {
+    ui.tblBands->horizontalHeaderItem(c)->setToolTip(toQt(table.headers[static_cast<size_t>(c)]));
+  }
   for (size_t r = 0; r < table.rows.size(); ++r) {
     for (size_t c = 0; c < table.rows[r].size(); ++c) {
       auto* item = new QTableWidgetItem(toQt(table.rows[r][c]));
@@ -122,6 +153,48 @@ void frmSpeedAnalysis::refresh() {
     }
   }
   setCurrent(current_);
+  // A setting may add columns (the Hz of a supply set): an open window
+  // widens, as far as the screen allows, so that they all stay in view.
+  if (isVisible() && width() < widthForEveryColumn()) {
+    if (const QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      const int width = std::min(widthForEveryColumn(), free.width() - kFrameWidth);
+      const int x = std::clamp(this->x(), free.left(), std::max(free.left(), free.right() - width - kFrameWidth + 1));
+      resize(width, height());
+      move(x, y());
+    }
+  }
+}
+
+int frmSpeedAnalysis::widthForEveryColumn() const {
+  const QTableWidget* table = ui.tblBands;
+  const QHeaderView* header = table->horizontalHeader();
+  const int columns = table->columnCount();
+  int width = 0;
+  for (int c = 0; c + 1 < columns; ++c) {
+    width += std::max(header->sectionSizeHint(c), static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
+  }
+  // The flags' column wide enough for each flag on two lines at most.
+  int flags = header->sectionSizeHint(columns - 1);
+  const QFontMetrics metrics(table->font());
+  const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 8;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    if (const QTableWidgetItem* item = table->item(r, columns - 1)) {
+      for (const QString& flag : item->text().split(QLatin1String("; "))) {
+        flags = std::max(flags, twoLineWidth(metrics, flag) + padding);
+      }
+    }
+  }
+  width += flags + 2 * table->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+  const QMargins margins = layout()->contentsMargins();
+  return width + margins.left() + margins.right();
+}
+
+void frmSpeedAnalysis::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Qt gives a window with an owner a transient parent, which some window
+  // systems keep below it; this window stands on its own.
+  if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
 }
 
 void frmSpeedAnalysis::setCurrent(bool current) {
@@ -134,6 +207,7 @@ void frmSpeedAnalysis::setCurrent(bool current) {
   ui.lblWarnings->setVisible(current && !ui.lblWarnings->text().isEmpty());
   ui.chartView->setVisible(current);
   ui.tblBands->setVisible(current && ui.tblBands->rowCount() > 0);
+  ui.lblBands->setVisible(current && ui.tblBands->rowCount() > 0);
   for (QWidget* control : {static_cast<QWidget*>(ui.cboSupply), static_cast<QWidget*>(ui.spnMinSpeed),
                            static_cast<QWidget*>(ui.cmdPrint), static_cast<QWidget*>(ui.cmdSaveChart)}) {
     control->setEnabled(current);
@@ -145,14 +219,15 @@ void frmSpeedAnalysis::placeBeside(QWidget* owner) {
   if (!screen) return;
   const QRect free = screen->availableGeometry();
   const QRect main = owner ? owner->frameGeometry() : QRect(free.center(), QSize(0, 0));
-  // Room for a title bar and frame that the window manager adds.
-  constexpr int kFrameWidth = 16, kFrameHeight = 40;
   const int height = std::min(kWantedHeight, free.height() - kFrameHeight);
   const int right = free.right() - main.right() - kFrameWidth;
   const int left = main.left() - free.left() - kFrameWidth;
-  int width = std::min(kWantedWidth, free.width() - kFrameWidth);
+  // Every column of the table in view: the window is never narrower than
+  // that where the screen is as wide.
+  const int needed = std::min(widthForEveryColumn(), free.width() - kFrameWidth);
+  int width = std::min(std::max(kWantedWidth, needed), free.width() - kFrameWidth);
   int x = 0;
-  if (std::max(right, left) >= kNarrowestBeside) {
+  if (std::max(right, left) >= needed) {
     // Beside the main window, on the side with more room.
     width = std::min(width, std::max(right, left));
     x = right >= left ? main.right() + 1 : main.left() - width - kFrameWidth;

@@ -2,8 +2,9 @@
 // The "Speed Analysis" window: the interference chart, the margins and the
 // lockout band table of the last successful run, with the two settings the
 // analysis needs (supply frequency, minimum drive speed). The settings live
-// in the program, not in the session file. The window is not modal: it stays
-// open beside the main window and follows the job when the run is repeated;
+// in the program, not in the session file. The window is an ordinary window,
+// not modal and not kept above the main window: it stays open beside it and
+// follows the job when the run is repeated;
 // once the job changes after the run it shows no figures until the next run.
 
 #include <QDialog>
@@ -34,9 +35,14 @@ class frmSpeedAnalysis : public QDialog {
   void setCurrent(bool current);
   bool isCurrent() const { return current_; }
 
-  // Size and place: beside the owner where the screen has room, never
-  // larger than the screen's free area.
+  // Size and place: beside the owner where the screen has room for every
+  // column of the table, otherwise against the screen's edge; never larger
+  // than the screen's free area.
   void placeBeside(QWidget* owner);
+
+  // The width that shows every column of the band table, each flag wrapped
+  // on two lines at most.
+  int widthForEveryColumn() const;
 
   // "Print...": the chart above, then the summary, margins and the band
   // table, over as many pages as the table needs.
@@ -47,6 +53,9 @@ class frmSpeedAnalysis : public QDialog {
   bool saveChart(const QString& path, std::string& reason) const;
 
   const SpeedAnalysis& analysis() const { return analysis_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void settingsChanged();

@@ -105,7 +105,7 @@ std::string AnalysisJson(const SpeedAnalysis& a) {
              .add("contact_factory", a.contactFactory ? "true" : "false")
              .add("note", text(a.contactFactoryText))
              .add("quote_lockout_note", text(a.quoteNote))
-             .add("blade_scan", a.fanBlades > 0 ? "null" : quoted(a.scanList))
+             .add("blade_scan", a.fanBlades > 0 || a.contactFactory ? "null" : quoted(a.scanList))
              .add("blade_scan_tube", a.fanBlades > 0 ? "null" : text(a.scanTube))
              .add("selected_tube", text(a.selectedTube))
              .add("flags", list(a.flags))

@@ -16,24 +16,27 @@ std::string hz(const std::optional<double>& value, const LocaleMarkers& markers)
   return value ? decimal(*value, 1, markers) : std::string{};
 }
 
-std::string flagsText(const LockoutBand& band) {
+std::string flagsText(const SpeedAnalysis& a, const LockoutBand& band, FlagsStyle style) {
   std::string text;
   for (const auto& flag : band.flags) {
+    if (style == FlagsStyle::AssumedCountInHeading && flag == kFlagAssumedBlades) continue;
     if (!text.empty()) text += "; ";
-    text += FlagText(flag);
+    text += FlagText(flag, a);
   }
   return text;
 }
 
 std::string speedTypeText(const SpeedAnalysis& a) {
-  if (a.variable) return "variable, " + rpm(a.lowSpeed) + " to " + rpm(a.motorSpeed) + " rpm";
+  if (a.variable) {
+    return "variable, " + rpm(std::min(a.lowSpeed, a.motorSpeed)) + " to " + rpm(HighestRunningSpeed(a)) + " rpm";
+  }
   if (a.twoSpeed && a.lowSpeed > 0) return "two speed, " + rpm(a.motorSpeed) + " / " + rpm(a.lowSpeed) + " rpm";
   return rpm(a.motorSpeed) + " rpm";
 }
 
 }  // namespace
 
-AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
+AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers, FlagsStyle style) {
   AnalysisTable table;
   // Drive output frequencies need a known supply; without one the columns go.
   const bool withHz = analysis.supplyHz.has_value();
@@ -46,10 +49,18 @@ AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& mark
                                     rpm(band.highRpm),      decimal(band.fanLowRpm, 1, markers),
                                     decimal(band.fanHighRpm, 1, markers)};
     if (withHz) row.insert(row.end(), {hz(band.lowHz, markers), hz(band.highHz, markers)});
-    row.insert(row.end(), {band.listedInQuote ? "yes" : "no", flagsText(band)});
+    row.insert(row.end(), {band.listedInQuote ? "yes" : "no", flagsText(analysis, band, style)});
     table.rows.push_back(std::move(row));
   }
   return table;
+}
+
+std::string BandsHeading(const SpeedAnalysis& analysis) {
+  std::string text = "Lockout bands, +/- 10 % around each lockout speed";
+  if (analysis.fanBlades == 0 && !analysis.bands.empty()) {
+    text += "; assumed blade count: the job gives none, so the bands of 2 to 12 blades are shown";
+  }
+  return text;
 }
 
 std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers) {
@@ -63,11 +74,17 @@ std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const Locale
                     " (" + m.remark + ")");
   }
   if (analysis.tenPercentRulesDiffer && !analysis.bands.empty()) {
+    // Each rule is a band of +/- 10 % around one speed, with another speed
+    // tested against it.
     const LockoutBand& first = analysis.bands.front();
-    lines.push_back("The two +/- 10 % rules differ here: the run's test takes 10 % of the 1X blade pass frequency "
-                    "around the critical speed (" + bladePassStatus + "); the 1X band takes 10 % of the lockout "
-                    "speed around the running speed (" + rpm(first.lowRpm) + " to " + rpm(first.highRpm) + " rpm, " +
-                    (first.has(kFlagRunningSpeed) ? "holds " : "clear of ") + rpm(analysis.motorSpeed) + " rpm).");
+    const bool testInside = bladePassStatus == "inside";
+    lines.push_back("The two +/- 10 % rules differ here: the run's test is +/- 10 % around the 1X blade pass "
+                    "frequency (" + rpm(0.9 * analysis.bladePassFreq) + " to " + rpm(1.1 * analysis.bladePassFreq) +
+                    " cpm), and the critical speed (" + decimal(analysis.critSpeed, 1, markers) + " cpm) " +
+                    (testInside ? "lies inside it" : "is clear of it") +
+                    "; the 1X band is +/- 10 % around the lockout speed (" + rpm(first.lowRpm) + " to " +
+                    rpm(first.highRpm) + " rpm), and the running speed (" + rpm(analysis.motorSpeed) + " rpm) " +
+                    (first.has(kFlagRunningSpeed) ? "lies inside it." : "is clear of it."));
   }
   return lines;
 }
@@ -75,7 +92,7 @@ std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const Locale
 std::vector<std::string> WarningLines(const SpeedAnalysis& analysis) {
   std::vector<std::string> lines;
   if (analysis.has(kFlagInsideCriticalBand)) {
-    std::string text = FlagText(kFlagInsideCriticalBand);
+    std::string text = FlagText(kFlagInsideCriticalBand, analysis);
     text[0] = static_cast<char>(text[0] - 'a' + 'A');
     lines.push_back(text + ": the shaft turns within +/- 10 % of its critical speed (" +
                     rpm(0.9 * analysis.critSpeed) + " to " + rpm(1.1 * analysis.critSpeed) + " rpm)");
@@ -149,6 +166,9 @@ std::vector<std::string> SummaryLines(const SpeedAnalysis& analysis, const Local
     if (!analysis.contactFactory) {
       lines.push_back("Quote's lockout note: " + (analysis.quoteNote.empty() ? std::string("none") : analysis.quoteNote));
     }
+  } else if (analysis.contactFactory) {
+    lines.push_back("Blades: not given; the critical speed is not known, so no lockout bands and no blade scan "
+                    "apply");
   } else {
     lines.push_back("Blades: not given; bands of 2 to 12 blades against the selected tube" +
                     (analysis.selectedTube.empty() ? std::string{} : " (" + analysis.selectedTube + ")"));

@@ -20,7 +20,16 @@ struct AnalysisTable {
 // low/high (fan rpm), band low/high (Hz, only when the supply is known),
 // listed in the quote, flags. The last two columns are words, the others
 // numbers.
-AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers);
+//
+// Without a blade count every band is of an assumed count: where a table says
+// so once in its heading (BandsHeading), the flags leave it out.
+enum class FlagsStyle { EveryFlag, AssumedCountInHeading };
+AnalysisTable BandTable(const SpeedAnalysis& analysis, const LocaleMarkers& markers,
+                        FlagsStyle style = FlagsStyle::EveryFlag);
+
+// The words above the band table: what the bands are and, without a blade
+// count, that every band is of an assumed count.
+std::string BandsHeading(const SpeedAnalysis& analysis);
 
 // One line per margin: "Critical speed / motor speed  1.25  (1.15: not applied - ...)".
 std::vector<std::string> MarginLines(const SpeedAnalysis& analysis, const LocaleMarkers& markers);

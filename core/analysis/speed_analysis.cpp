@@ -64,15 +64,6 @@ std::vector<Margin> marginsOf(const SpeedAnalysis& a, bool standardSpeed) {
   return out;
 }
 
-// The lowest speed the motor runs at for any time: a two-speed motor's low
-// speed, the bottom of a variable drive's range (never below the minimum
-// drive speed), otherwise the nameplate speed.
-double lowestRunningSpeed(const SpeedAnalysis& a) {
-  if (a.variable) return std::max(a.lowSpeed, a.minDriveSpeedRpm);
-  if (a.twoSpeed && a.lowSpeed > 0) return a.lowSpeed;
-  return a.motorSpeed;
-}
-
 void flagBand(const SpeedAnalysis& a, LockoutBand& band) {
   auto add = [&](const char* flag) { band.flags.emplace_back(flag); };
   if (a.fanBlades == 0) add(kFlagAssumedBlades);
@@ -81,27 +72,28 @@ void flagBand(const SpeedAnalysis& a, LockoutBand& band) {
     if (!band.listedInQuote) add(kFlagUnlisted);
   }
   if (a.twoSpeed && a.lowSpeed > 0 && inside(a.lowSpeed, band.lowRpm, band.highRpm)) add(kFlagLowSpeed);
-  const double lowestRunning = lowestRunningSpeed(a);
+  const double lowest = LowestRunningSpeed(a);
+  const double top = HighestRunningSpeed(a);
   if (a.variable) {
-    // A band wholly below the minimum drive speed is never run in, so the
-    // drive has nothing to skip there; only a band that reaches into the
-    // drive's range is a skip band.
-    if (band.highRpm < lowestRunning) {
-      add(kFlagBelowMinimum);
-    } else if (band.lowRpm <= a.motorSpeed) {
+    // A band wholly below the lowest speed the drive runs at is never run
+    // in, so the drive has nothing to skip there; only a band that reaches
+    // into the drive's range is a skip band.
+    if (band.highRpm < lowest) {
+      add(band.highRpm < a.minDriveSpeedRpm ? kFlagBelowMinimum : kFlagBelowDriveRange);
+    } else if (band.lowRpm <= top) {
       add(kFlagSkipBand);
     }
   }
   // Every start runs up from rest to the lowest running speed.
-  if (band.lowRpm < lowestRunning) add(kFlagPassedAtStart);
-  if (band.lowRpm > a.motorSpeed) add(kFlagAboveTopSpeed);
+  if (band.lowRpm < lowest) add(kFlagPassedAtStart);
+  if (band.lowRpm > top) add(kFlagAboveTopSpeed);
 }
 
 // Whether the motor runs, for any time, within +/- 10 % of the critical speed
 // itself: the shaft then turns at its own critical speed.
 bool runsInsideCriticalBand(const SpeedAnalysis& a) {
   const double low = kBandBelow * a.critSpeed, high = kBandAbove * a.critSpeed;
-  if (a.variable) return lowestRunningSpeed(a) <= high && a.motorSpeed >= low;
+  if (a.variable) return LowestRunningSpeed(a) <= high && HighestRunningSpeed(a) >= low;
   if (inside(a.motorSpeed, low, high)) return true;
   return a.twoSpeed && a.lowSpeed > 0 && inside(a.lowSpeed, low, high);
 }
@@ -130,6 +122,19 @@ void addBands(SpeedAnalysis& a, int blades, bool counted) {
 }
 
 }  // namespace
+
+double HighestRunningSpeed(const SpeedAnalysis& a) {
+  if ((a.variable || a.twoSpeed) && a.lowSpeed > a.motorSpeed) return a.lowSpeed;
+  return a.motorSpeed;
+}
+
+double LowestRunningSpeed(const SpeedAnalysis& a) {
+  // A job from a file may give the "low" speed above the nameplate speed:
+  // the smaller of the two is where the range starts.
+  if (a.variable) return std::max(std::min(a.lowSpeed, a.motorSpeed), a.minDriveSpeedRpm);
+  if (a.twoSpeed && a.lowSpeed > 0) return std::min(a.lowSpeed, a.motorSpeed);
+  return a.motorSpeed;
+}
 
 bool LockoutBand::has(const char* flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
 bool SpeedAnalysis::has(const char* flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
@@ -201,6 +206,10 @@ SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state,
   if (a.critSpeed == 0) {
     a.contactFactory = true;
     a.contactFactoryText = kContactFactoryText;
+    // A blade scan against a critical speed of 0 found nothing because there
+    // was nothing to test, not because the job is clear.
+    a.scanList.clear();
+    a.scanTube.clear();
     return a;
   }
   a.margins = marginsOf(a, state.StandardSpeed);
@@ -225,12 +234,18 @@ SpeedAnalysis AnalyseSpeeds(const Session& session, const SelectionState& state,
   return a;
 }
 
-std::string FlagText(const std::string& flag) {
+std::string FlagText(const std::string& flag, const SpeedAnalysis& a) {
+  if (flag == kFlagBelowMinimum || flag == kFlagBelowDriveRange) {
+    // The floor the flag is tested against is the higher of the two; its
+    // words name that one, so that they agree with the summary's figures.
+    const double rangeStart = std::min(a.lowSpeed, a.motorSpeed);
+    if (rangeStart > a.minDriveSpeedRpm) return "below the drive's range (" + WholeText(rangeStart) + " rpm)";
+    return "below the minimum drive speed (" + WholeText(a.minDriveSpeedRpm) + " rpm)";
+  }
   if (flag == kFlagRunningSpeed) return "holds the running speed";
   if (flag == kFlagUnlisted) return "not in the quote's note";
   if (flag == kFlagLowSpeed) return "holds the low speed";
   if (flag == kFlagSkipBand) return "skip band for the drive";
-  if (flag == kFlagBelowMinimum) return "below the minimum drive speed";
   if (flag == kFlagPassedAtStart) return "passed at every start";
   if (flag == kFlagAboveTopSpeed) return "above the top speed";
   if (flag == kFlagAssumedBlades) return "assumed blade count";

@@ -36,7 +36,11 @@ inline constexpr const char* kFlagRunningSpeed = "running-speed-conflict";
 inline constexpr const char* kFlagUnlisted = "unlisted-in-quote";
 inline constexpr const char* kFlagLowSpeed = "low-speed-conflict";
 inline constexpr const char* kFlagSkipBand = "drive-skip-band";
+// A band wholly below the lowest speed a variable drive runs at: below the
+// minimum drive speed itself, or only below the bottom of the drive's range
+// where that starts higher.
 inline constexpr const char* kFlagBelowMinimum = "below-minimum-drive-speed";
+inline constexpr const char* kFlagBelowDriveRange = "below-drive-range";
 inline constexpr const char* kFlagPassedAtStart = "passed-at-every-start";
 inline constexpr const char* kFlagAboveTopSpeed = "above-top-speed";
 inline constexpr const char* kFlagAssumedBlades = "assumed-blade-count";
@@ -83,9 +87,9 @@ struct SpeedAnalysis {
   std::string scanTube;         // the tube the scan was made against ("425L"); empty without a scan
   std::string selectedTube;     // the tube the run chose, whose bands are shown
   std::vector<std::string> flags;  // of the whole analysis (kFlagInsideCriticalBand)
-  // The run's 1X blade pass test (10 % of the blade pass frequency around the
-  // critical speed) and the 1X band (10 % of the lockout speed around the
-  // running speed) give different answers.
+  // The run's 1X blade pass test (the critical speed against +/- 10 % around
+  // the 1X blade pass frequency) and the 1X band (the running speed against
+  // +/- 10 % around the lockout speed) give different answers.
   bool tenPercentRulesDiffer = false;
   std::string quoteNote;        // the speeds the quote's note lists ("1250 & 833 RPM"), empty when none
 
@@ -110,7 +114,16 @@ SupplyGuess GuessSupply(double motorRpm);
 // or above it with slip under 6 %; the motor speed itself when none fits.
 double SynchronousSpeedFor(double hz, double motorRpm);
 
-// The words of a flag as a person reads them.
-std::string FlagText(const std::string& flag);
+// The highest speed the motor runs at: the nameplate speed, or a two-speed or
+// variable motor's other speed where a job (from a file) gives one above it.
+double HighestRunningSpeed(const SpeedAnalysis& analysis);
+
+// The lowest speed a variable drive runs at: the bottom of its range, never
+// below the minimum drive speed. The other motors' lowest running speed.
+double LowestRunningSpeed(const SpeedAnalysis& analysis);
+
+// The words of a flag as a person reads them; the floor of a variable drive
+// is named with its speed ("below the drive's range (982 rpm)").
+std::string FlagText(const std::string& flag, const SpeedAnalysis& analysis);
 
 }  // namespace korvash

@@ -372,9 +372,10 @@ void Builder::dataLines() {
     obstacles_.push_back({from, to, ink, width, style});
   };
 
-  if (a.variable && a.motorSpeed > a.lowSpeed) {
-    c.bands.push_back({{c.xOf(std::clamp(a.lowSpeed, 0.0, c.xMax)), p.top, c.xOf(std::min(a.motorSpeed, c.xMax)),
-                        p.bottom},
+  const double top = HighestRunningSpeed(a);
+  const double rangeStart = std::min(a.lowSpeed, a.motorSpeed);
+  if (a.variable && top > rangeStart) {
+    c.bands.push_back({{c.xOf(std::clamp(rangeStart, 0.0, c.xMax)), p.top, c.xOf(std::min(top, c.xMax)), p.bottom},
                        ChartInk::OperatingRange});
   }
   const double crit = a.critSpeed;
@@ -764,7 +765,10 @@ int layLegend(const std::vector<LegendItem>& items, ChartDescription* c, double 
 }  // namespace
 
 ChartDescription DescribeChart(const SpeedAnalysis& a) {
-  const double motor = a.motorSpeed > 0 && std::isfinite(a.motorSpeed) ? a.motorSpeed : 1;
+  // The axis holds every running speed: a job from a file may give a
+  // two-speed or variable motor's other speed above the nameplate speed.
+  const double highest = HighestRunningSpeed(a);
+  const double motor = highest > 0 && std::isfinite(highest) ? highest : 1;
   const double crit = std::isfinite(a.critSpeed) ? a.critSpeed : 0;
   const Axis x = axisFor(motor * 1.1);
   const Axis y = axisFor(std::max(crit * 1.25, x.max));

@@ -1,7 +1,10 @@
 #include "core/catalogue/components.h"
 #include "core/catalogue/tube_catalogue.h"
 
+#include <array>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace korvash {
 namespace {
@@ -24,19 +27,19 @@ struct SeriesData {
   double discThickness;    // t, in
   double tubeEndAllowance; // a, in
   double hubAllowance;     // h, in
-  const char* thicknessIn;
-  const char* thicknessMm;
-  const char* boltSize;
-  const char* hexNutSize;
-  const char* washerSize;
-  const char* flexDiscPN;
-  const char* setScrewSize;
-  const char* hwKitPN;
-  const char* hubPNPrefix;
-  const char* modelPrefix;
+  std::string_view thicknessIn;
+  std::string_view thicknessMm;
+  std::string_view boltSize;
+  std::string_view hexNutSize;
+  std::string_view washerSize;
+  std::string_view flexDiscPN;
+  std::string_view setScrewSize;
+  std::string_view hwKitPN;
+  std::string_view hubPNPrefix;
+  std::string_view modelPrefix;
   double hubOD;
-  const char* maxTorque;
-  const char* peakTorque;
+  std::string_view maxTorque;
+  std::string_view peakTorque;
   HubRings hub;
   double spacerBore;  // 0: the series has no spacers
   double flexDiscWeight;
@@ -85,15 +88,39 @@ HubMass hubMass(const HubRings& rings, double bore) {
   return {w1 + w2 - rings.weightDeduction, j1 + j2 - rings.wr2Deduction};
 }
 
-// Every series' disc thickness, in the unit the shaft-end distance was
-// entered in; any unit other than exactly "in" counts as millimetres.
-void fillThicknessTexts(const Session& session, SelectionState& state) {
-  const bool inches = session.DBSEUnits == "in";
-  for (const SeriesData& data : kSeries) {
-    state.FlexThickText[static_cast<size_t>(data.series)] =
-        inches ? std::string(data.thicknessIn) + "±" + ".020 in" : std::string(data.thicknessMm) + "±" + ".51 mm";
+// A text of the series into the state: a batch runs case after case of one
+// series, whose texts the state then holds already.
+void setText(std::string& text, std::string_view value) {
+  // The texts are a few characters: compared in place, without a call.
+  bool same = text.size() == value.size();
+  for (size_t i = 0; same && i < value.size(); ++i) same = text[i] == value[i];
+  if (!same) text.assign(value);
+}
+
+constexpr size_t kSeriesCount = std::size(kSeries);
+using ThicknessTexts = std::array<std::string, kSeriesCount>;
+
+ThicknessTexts thicknessTexts(bool inches) {
+  ThicknessTexts texts;
+  for (size_t i = 0; i < kSeriesCount; ++i) {
+    texts[i] = inches ? std::string(kSeries[i].thicknessIn) + "±" + ".020 in"
+                      : std::string(kSeries[i].thicknessMm) + "±" + ".51 mm";
   }
-  state.FlexThickText[kNoSeries] = "C.F";
+  return texts;
+}
+
+// Every series' disc thickness, in the unit the shaft-end distance was
+// entered in; any unit other than exactly "in" counts as millimetres. The
+// texts are made once; a run whose state holds them already (a batch's every
+// case but the first) writes nothing.
+void fillThicknessTexts(const Session& session, SelectionState& state) {
+  static const ThicknessTexts inchTexts = thicknessTexts(true);
+  static const ThicknessTexts millimetreTexts = thicknessTexts(false);
+  const ThicknessTexts& texts = session.DBSEUnits == "in" ? inchTexts : millimetreTexts;
+  for (size_t i = 0; i < kSeriesCount; ++i) {
+    setText(state.FlexThickText[static_cast<size_t>(kSeries[i].series)], texts[i]);
+  }
+  setText(state.FlexThickText[kNoSeries], "C.F");
 }
 
 void contactFactory(SelectionState& state) {
@@ -139,22 +166,22 @@ void FlexProps(const Session& session, SelectionState& state) {
   state.TubeLength = session.DBSE - 2 * data->discThickness - 2 * data->tubeEndAllowance;
   state.OverallLength = session.DBSE + 2 * data->hubAllowance;
 
-  state.BoltSize = data->boltSize;
-  state.HexNutSize = data->hexNutSize;
-  state.WasherSize = data->washerSize;
-  state.FlexDiscPN = data->flexDiscPN;
-  state.SetScrewSize = data->setScrewSize;
-  state.HWKitPN = data->hwKitPN;
-  state.HubPNPrefix = data->hubPNPrefix;
-  state.ModelPrefix = data->modelPrefix;
+  setText(state.BoltSize, data->boltSize);
+  setText(state.HexNutSize, data->hexNutSize);
+  setText(state.WasherSize, data->washerSize);
+  setText(state.FlexDiscPN, data->flexDiscPN);
+  setText(state.SetScrewSize, data->setScrewSize);
+  setText(state.HWKitPN, data->hwKitPN);
+  setText(state.HubPNPrefix, data->hubPNPrefix);
+  setText(state.ModelPrefix, data->modelPrefix);
   state.HubOD = data->hubOD;
   if (data->series == 67 && session.TubeIndex <= 2) {
     // Series 67 on the 2.75 in hybrid tubes (index 1 and 2) has a lower rating.
-    state.MaxTorqueText = "3750";
-    state.PeakTorqueText = "15000";
+    setText(state.MaxTorqueText, "3750");
+    setText(state.PeakTorqueText, "15000");
   } else {
-    state.MaxTorqueText = data->maxTorque;
-    state.PeakTorqueText = data->peakTorque;
+    setText(state.MaxTorqueText, data->maxTorque);
+    setText(state.PeakTorqueText, data->peakTorque);
   }
 
   const HubMass drive = hubMass(data->hub, session.DriveBore);

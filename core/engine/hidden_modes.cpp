@@ -27,7 +27,11 @@ std::optional<double> ModulusOverrideOf(std::string_view phoneText, const Locale
   constexpr size_t kLength = 7;
   if (phoneText.size() < kLength || !oneOf(phoneText.substr(0, kLength), kModulusCodes)) return std::nullopt;
   const auto modulus = LocaleToNumber(phoneText.substr(kLength), markers);
-  if (!modulus || *modulus < 0) return std::nullopt;
+  // Far above any composite or steel tube: a larger "modulus" is a phone
+  // number that happens to start with the code, and would give a critical
+  // speed of hundreds of digits.
+  constexpr double kLargestModulus = 100000000;  // psi
+  if (!modulus || *modulus < 0 || *modulus > kLargestModulus) return std::nullopt;
   return *modulus == 0 ? 0.0 : *modulus;  // -0 reads as 0
 }
 

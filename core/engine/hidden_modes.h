@@ -20,7 +20,8 @@ bool IsWeightsCode(std::string_view custPO);
 
 // The modulus (psi) written after the override code at the start of the phone
 // text. Nothing when the code is absent, or when the rest is not a number in
-// the locale or is negative (a negative modulus has no critical speed).
+// the locale, is negative (a negative modulus has no critical speed) or is
+// above 100,000,000 psi.
 std::optional<double> ModulusOverrideOf(std::string_view phoneText, const LocaleMarkers& markers);
 
 }  // namespace korvash

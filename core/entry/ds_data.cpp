@@ -113,7 +113,10 @@ BoxAction LeaveSpan(Session& session, Services& services, const std::string& tex
   const auto number = LocaleToNumber(text, services.localeMarkers());
   if (!number) return ShowDecimalHint(session, services, text);
   const double inches = ToInches(*number, session.DBSEUnits);
-  if (auto refused = RefuseBeyondLimits(SessionLine::DBSE, inches, services, kSpanTooLong)) return *refused;
+  // Checked in the unit it was typed in, so that the message names that unit.
+  if (auto refused = RefuseBeyondLimits(SessionLine::DBSE, *number, services, kSpanTooLong, session.DBSEUnits)) {
+    return *refused;
+  }
   if (*number > 0) session.DBSE = inches;
   return BoxAction::Keep;
 }
@@ -123,7 +126,7 @@ bool PickSpanUnits(Session& session, const LocaleMarkers& markers, const std::st
   bool refused = false;
   if (session.DBSE > 0 && picked != session.DBSEUnits && !spanText.empty()) {
     if (const auto number = LocaleToNumber(spanText, markers)) {
-      refused = !NumberAllowed(LimitOf(SessionLine::DBSE), ToInches(*number, picked));
+      refused = !NumberAllowed(LimitIn(LimitOf(SessionLine::DBSE), picked), *number);
       // A refused number leaves no span, as the emptied box shows.
       session.DBSE = refused ? 0 : ToInches(*number, picked);
     }

@@ -45,8 +45,8 @@ BoxAction LeaveSpan(Session& session, Services& services, const std::string& tex
 
 // A span unit was picked: the number in the box is taken again in that unit.
 // True when it is beyond the table of limits in that unit: the span is then
-// not stored, and the window tells the user (BeyondLimitsMessage) and
-// empties the box.
+// not stored, and the window tells the user (BeyondLimitsMessage in the
+// picked unit) and empties the box.
 bool PickSpanUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                    const std::string& spanText);
 

@@ -34,15 +34,17 @@ std::string periodForm(const std::string& text, const LocaleMarkers& markers) {
 
 }  // namespace
 
-std::string BeyondLimitsMessage(SessionLine line) { return "Please enter " + AllowedText(LimitOf(line)) + "."; }
+std::string BeyondLimitsMessage(SessionLine line, std::string_view typedUnit) {
+  return "Please enter " + AllowedText(LimitIn(LimitOf(line), typedUnit)) + ".";
+}
 
 std::optional<BoxAction> RefuseBeyondLimits(SessionLine line, double value, Services& services,
-                                            const std::string& tooHigh) {
-  const FieldLimit& limit = LimitOf(line);
+                                            const std::string& tooHigh, std::string_view typedUnit) {
+  const FieldLimit limit = LimitIn(LimitOf(line), typedUnit);
   if (NumberAllowed(limit, value)) return std::nullopt;
   const bool aboveCeiling = value > limit.highest;
-  services.showMessage(aboveCeiling && !tooHigh.empty() ? tooHigh : BeyondLimitsMessage(line), Buttons::Ok,
-                       Icon::None);
+  services.showMessage(aboveCeiling && !tooHigh.empty() ? tooHigh : BeyondLimitsMessage(line, typedUnit),
+                       Buttons::Ok, Icon::None);
   return BoxAction::EmptyAndReturn;
 }
 

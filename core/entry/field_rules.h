@@ -29,13 +29,14 @@ BoxAction ShowDecimalHint(Session& session, Services& services, const std::strin
 // field's own message when the number lies above the line's ceiling and the
 // field has one, otherwise what the line allows) and is put back into the
 // emptied box. Nothing when the table allows the number; the caller then
-// stores it.
+// stores it. typedUnit: the unit the number was typed in, where the line's row
+// reads otherwise in it (a power in kW, a span in mm; see LimitIn).
 std::optional<BoxAction> RefuseBeyondLimits(SessionLine line, double value, Services& services,
-                                            const std::string& tooHigh = {});
+                                            const std::string& tooHigh = {}, std::string_view typedUnit = {});
 
 // The message for a number the table refuses: "Please enter a number from 0
-// to 40 in."
-std::string BeyondLimitsMessage(SessionLine line);
+// to 40 in.", "Please enter 0, or a number from 25.4 to 254000 mm."
+std::string BeyondLimitsMessage(SessionLine line, std::string_view typedUnit = {});
 
 // Diameter of a standard list entry: sizes above 10 are millimetre sizes, so
 // "48 mm" is 48 / 25.4 in with unit "mm"; " " and "TBD / RFQ" give 0 in "in".

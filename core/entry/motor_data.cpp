@@ -59,8 +59,12 @@ BoxAction LeaveMotorPower(Session& session, Services& services, const std::strin
     if (text.find(',') != std::string::npos) tell(services, "This computer is configured for periods as decimal marker.");
     return BoxAction::Empty;
   }
+  // Checked in the unit it was typed in, so that the message names that unit.
+  if (auto refused = RefuseBeyondLimits(SessionLine::MotorHP, *number, services, kPowerTooHigh,
+                                        session.MotorPowerUnits)) {
+    return *refused;
+  }
   const double hp = session.MotorPowerUnits == kKilowatts ? *number * kHpPerKw : *number;
-  if (auto refused = RefuseBeyondLimits(SessionLine::MotorHP, hp, services, kPowerTooHigh)) return *refused;
   session.MotorHP = hp;
   if (*number > kLargestPower) {
     tell(services, kPowerTooHigh);
@@ -69,14 +73,18 @@ BoxAction LeaveMotorPower(Session& session, Services& services, const std::strin
   return BoxAction::Keep;
 }
 
-void PickMotorPowerUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+bool PickMotorPowerUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                          const std::string& powerText) {
+  bool refused = false;
   if (session.MotorHP > 0 && picked != session.MotorPowerUnits) {
     if (const auto number = LocaleToNumber(powerText, markers)) {
-      session.MotorHP = picked == kKilowatts ? *number * kHpPerKw : *number;
+      refused = !NumberAllowed(LimitIn(LimitOf(SessionLine::MotorHP), picked), *number);
+      // A refused number leaves no power, as the emptied box shows.
+      session.MotorHP = refused ? 0 : picked == kKilowatts ? *number * kHpPerKw : *number;
     }
   }
   session.MotorPowerUnits = picked;
+  return refused;
 }
 
 bool PickSpeedType(Session& session, const std::string& type) {

@@ -22,7 +22,11 @@ std::string MotorPowerText(const Session& session, const LocaleMarkers& markers)
 BoxAction LeaveMotorPower(Session& session, Services& services, const std::string& text);
 
 // A power unit was picked: the number in the box is taken again in that unit.
-void PickMotorPowerUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
+// True when the number in the picked unit is beyond the table of limits (0.08
+// typed in kW is 0.08 hp once HP is picked): no power is then stored, and the
+// window tells the user (BeyondLimitsMessage in the picked unit) and empties
+// the box.
+bool PickMotorPowerUnits(Session& session, const LocaleMarkers& markers, const std::string& picked,
                          const std::string& powerText);
 
 // A speed type was picked. Returns true when the low-speed box is open for

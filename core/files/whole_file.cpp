@@ -462,38 +462,77 @@ bool SameFile(const std::string& first, const std::string& second) {
          a.st_ino == b.st_ino;
 }
 
-bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong) {
-  line.clear();
-  tooLong = false;
-  std::streambuf* source = in.rdbuf();
-  if (!source || !in.good()) return false;
+namespace {
+
+// What the line reader asks of the stream at a time.
+constexpr size_t kLineBlock = size_t{64} << 10;
+
+}  // namespace
+
+BoundedLineReader::BoundedLineReader(std::istream& in, size_t limit)
+    : in_(in), limit_(limit), buffer_(new char[limit + 2 + kLineBlock]), capacity_(limit + 2 + kLineBlock) {}
+
+// Moves the line begun to the front and reads what room is left behind it.
+bool BoundedLineReader::fill() {
+  char* const buffer = buffer_.get();
+  if (begin_ > 0) {
+    std::memmove(buffer, buffer + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  std::streambuf* source = in_.rdbuf();
+  std::streamsize got = 0;
   try {
-    bool any = false;
-    for (;;) {
-      const auto c = source->sbumpc();
-      if (c == std::char_traits<char>::eof()) {
-        in.setstate(std::ios::eofbit);
-        if (!any) {
-          in.setstate(std::ios::failbit);
-          return false;
-        }
-        break;
-      }
-      any = true;
-      if (c == '\n') break;
-      // A carriage return may follow the limit's last byte.
-      if (line.size() > limit) {
-        tooLong = true;
-        return true;
-      }
-      line.push_back(static_cast<char>(c));
-    }
+    if (source) got = source->sgetn(buffer + end_, static_cast<std::streamsize>(capacity_ - end_));
   } catch (...) {
-    in.setstate(std::ios::badbit);
+    in_.setstate(std::ios::badbit);
     return false;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > limit) tooLong = true;
+  if (got <= 0) {
+    ended_ = true;
+    in_.setstate(std::ios::eofbit);
+    return true;
+  }
+  end_ += static_cast<size_t>(got);
+  return true;
+}
+
+bool BoundedLineReader::next(std::string_view& line, bool& tooLong) {
+  line = {};
+  tooLong = false;
+  if (in_.bad() || (in_.fail() && begin_ == end_)) return false;
+  const char* const buffer = buffer_.get();
+  size_t scanned = begin_;  // no line feed before this
+  for (;;) {
+    if (const void* feed = std::memchr(buffer + scanned, '\n', end_ - scanned)) {
+      const size_t at = static_cast<size_t>(static_cast<const char*>(feed) - buffer);
+      line = std::string_view(buffer + begin_, at - begin_);
+      begin_ = at + 1;
+      break;
+    }
+    scanned = end_;
+    // A carriage return may follow the limit's last byte; beyond that, the
+    // line is too long whatever follows.
+    if (end_ - begin_ > limit_ + 1) {
+      line = std::string_view(buffer + begin_, limit_ + 1);
+      tooLong = true;
+      return true;
+    }
+    if (ended_) {
+      if (begin_ == end_) {
+        in_.setstate(std::ios::failbit);
+        return false;
+      }
+      line = std::string_view(buffer + begin_, end_ - begin_);
+      begin_ = end_;
+      break;
+    }
+    const size_t moved = begin_;
+    if (!fill()) return false;
+    scanned -= moved;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > limit_) tooLong = true;
   return true;
 }
 

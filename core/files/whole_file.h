@@ -14,6 +14,8 @@
 // beyond it nothing more is read and the caller gets a reason.
 
 #include <cstddef>
+#include <istream>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -148,10 +150,33 @@ class FileReadBuffer : public std::streambuf {
 // it before it reads anything.
 bool SameFile(const std::string& first, const std::string& second);
 
-// Reads one line (without its line feed; a carriage return before it is
-// dropped) of at most limit bytes from in. Returns false at the end of the
-// input. A longer line sets tooLong, and nothing more of it is read.
-bool ReadBoundedLine(std::istream& in, std::string& line, size_t limit, bool& tooLong);
+// Reads the lines of a stream, each of at most limit bytes, in blocks: the
+// reader owns a buffer of the limit and one block, scans it for line feeds
+// and hands out each line as a view into it, so that a long input is read
+// with one copy of each byte and in constant memory. It takes the stream
+// from where it stands to its end: nothing else reads the stream while the
+// reader is in use.
+class BoundedLineReader {
+ public:
+  BoundedLineReader(std::istream& in, size_t limit);
+
+  // The next line (without its line feed; a carriage return before it is
+  // dropped), valid until the next call. False at the end of the input, and
+  // when the input cannot be read (the stream's badbit is then set). A line
+  // longer than the limit sets tooLong, and nothing more of it is read.
+  bool next(std::string_view& line, bool& tooLong);
+
+ private:
+  bool fill();
+
+  std::istream& in_;
+  size_t limit_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t begin_ = 0;    // the unread bytes: [begin_, end_)
+  size_t end_ = 0;
+  bool ended_ = false;  // the stream gave its last byte
+};
 
 // A limit in words: "1 MB", "64 KB", "50 MB", or bytes.
 std::string LimitText(size_t limit);

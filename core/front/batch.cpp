@@ -1,5 +1,6 @@
 #include "core/front/batch.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -28,7 +29,7 @@ std::string cellReason(size_t cell, const std::string& what) {
 }  // namespace
 
 CaseReader::CaseReader(std::istream& in, Services& services, bool showMessages)
-    : in_(in), services_(services), showMessages_(showMessages) {}
+    : in_(in), lines_(in, kTextLineLimit), services_(services), showMessages_(showMessages) {}
 
 void CaseReader::fail(std::string reason) {
   failed_ = true;
@@ -37,41 +38,63 @@ void CaseReader::fail(std::string reason) {
 }
 
 std::optional<BatchCase> CaseReader::next() {
+  BatchCase batchCase;
+  if (!read(&batchCase)) return std::nullopt;
+  return batchCase;
+}
+
+void CaseReader::failTooManyCells() {
+  fail("line " + std::to_string(lineNumber_) + " has more than " + std::to_string(kMaxCaseCells) + " cells");
+}
+
+bool CaseReader::next(BatchCase& into) { return read(&into); }
+
+bool CaseReader::skip() { return read(nullptr); }
+
+bool CaseReader::read(BatchCase* into) {
   while (!failed_) {
     bool tooLong = false;
-    if (!ReadBoundedLine(in_, line_, kTextLineLimit, tooLong)) {
+    std::string_view line;
+    if (!lines_.next(line, tooLong)) {
       if (in_.bad()) fail("the file could not be read after line " + std::to_string(lineNumber_));
-      return std::nullopt;
+      return false;
     }
     ++lineNumber_;
     // A UTF-8 byte-order mark (an editor's or a spreadsheet's) is no part of
     // the first line.
-    if (lineNumber_ == 1 && line_.rfind(kByteOrderMark, 0) == 0) line_.erase(0, kByteOrderMark.size());
+    if (lineNumber_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
     if (tooLong) {
       fail("line " + std::to_string(lineNumber_) + " is longer than " + LimitText(kTextLineLimit));
-      return std::nullopt;
+      return false;
     }
     // The whole-number check of the first character; its comma hint belongs
     // to the read phase only.
-    const bool startsCase = showMessages_ ? CheckNumber(line_.substr(0, 1), false, services_)
-                                          : !line_.empty() && ((line_[0] >= '0' && line_[0] <= '9') || line_[0] == '+');
+    const bool startsCase = showMessages_ ? CheckNumber(std::string(line.substr(0, 1)), false, services_)
+                                          : !line.empty() && ((line[0] >= '0' && line[0] <= '9') || line[0] == '+');
     if (!startsCase) continue;
 
-    BatchCase batchCase;
-    batchCase.line = lineNumber_;
-    batchCase.cells.reserve(kMaxCaseCells);
+    // Each comma ends a cell; a ninth is a read failure, after the eight.
+    if (!into) {
+      if (static_cast<size_t>(std::count(line.begin(), line.end(), ',')) > kMaxCaseCells) failTooManyCells();
+      return true;
+    }
+    into->line = lineNumber_;
+    into->cells.clear();
+    into->cells.reserve(kMaxCaseCells);
     size_t start = 0;
-    for (size_t comma = line_.find(','); comma != std::string::npos; comma = line_.find(',', start)) {
-      if (batchCase.cells.size() == kMaxCaseCells) {
-        fail("line " + std::to_string(lineNumber_) + " has more than " + std::to_string(kMaxCaseCells) + " cells");
+    for (size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
+      if (into->cells.size() == kMaxCaseCells) {
+        failTooManyCells();
         break;
       }
-      batchCase.cells.emplace_back(line_, start, comma - start);
+      into->cells.emplace_back(line.substr(start, comma - start));
       start = comma + 1;
     }
-    return batchCase;
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& session, const LocaleMarkers& markers) {
@@ -88,12 +111,19 @@ std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& sessio
   for (const size_t cell : {0u, 1u, 2u, 4u}) {
     if (!(values[cell] > 0)) return cellReason(cell, "is not above 0");
   }
+  // The blade count is kept as a whole number: it is rounded (half to even)
+  // first and then checked, as a session file's line is, so that 49.4 runs as
+  // 49 blades here as it opens as 49 there.
+  std::optional<int16_t> blades;
   for (size_t cell = 0; cell < kColumns.size(); ++cell) {
     const FieldLimit& limit = LimitOf(kCellLines[cell]);
+    if (cell == kBladesCell) {
+      blades = ToInt16(values[cell]);
+      if (!blades || !NumberAllowed(limit, *blades)) return cellReason(cell, "is out of range: " + AllowedText(limit));
+      continue;
+    }
     if (!NumberAllowed(limit, values[cell])) return cellReason(cell, "is out of range: " + AllowedText(limit));
   }
-  const auto blades = ToInt16(values[kBladesCell]);
-  if (!blades) return cellReason(kBladesCell, "is out of range");
   // Speeds far apart give a ratio out of its range (1785 over 0.5): the run
   // would refuse the case and leave the previous case's results standing.
   const double ratio = values[1] / values[4];
@@ -128,10 +158,10 @@ BatchSummary CheckCases(std::istream& in, Services& services, std::optional<long
   CaseReader reader(in, services);
   BatchSummary plan;
   while (!caseLimit || plan.cases < *caseLimit) {
-    if (!reader.next()) break;
+    if (!reader.skip()) break;
     ++plan.cases;
   }
-  if (caseLimit && plan.cases == *caseLimit) plan.limitReached = reader.next().has_value();
+  if (caseLimit && plan.cases == *caseLimit) plan.limitReached = reader.skip();
   plan.readFailed = reader.failed();
   plan.readFailure = reader.failure();
   return plan;
@@ -147,9 +177,9 @@ BatchSummary RunCases(std::istream& in, std::ostream& out, const BatchSummary& p
   in.clear();
   in.seekg(0);
   CaseReader reader(in, services, false);
+  BatchCase batchCase;  // its cells' room kept from case to case
   while (out && summary.cases < plan.cases) {
-    const auto batchCase = reader.next();
-    if (!batchCase) {
+    if (!reader.next(batchCase)) {
       // The file was cut or changed between the two readings.
       if (!summary.readFailed) services.showMessage(kBatchReadFailure, Buttons::Ok, Icon::None);
       summary.readFailed = true;
@@ -157,13 +187,15 @@ BatchSummary RunCases(std::istream& in, std::ostream& out, const BatchSummary& p
       break;
     }
     ++summary.cases;
-    if (const auto reason = ApplyCase(*batchCase, session, markers)) {
+    if (const auto reason = ApplyCase(batchCase, session, markers)) {
       ++summary.invalidCases;
       out << "Invalid case: " << *reason << "\r\n";
       continue;
     }
     RunSelection(session, state, services, poText, phoneText);
-    out << CaseResultLine(session, state) << "\r\n";
+    std::string result = CaseResultLine(session, state);
+    result += "\r\n";
+    out.write(result.data(), static_cast<std::streamsize>(result.size()));
   }
   return summary;
 }

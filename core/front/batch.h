@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/whole_file.h"
 #include "core/job/services.h"
 #include "core/job/session.h"
 #include "core/text/numbers.h"
@@ -47,17 +48,27 @@ class CaseReader {
   // cells it got, and nothing after it is read.
   std::optional<BatchCase> next();
 
+  // As next(), into a case kept from call to call: true when a case was read.
+  bool next(BatchCase& into);
+
+  // As next(), without making the case's cells: true when a case was read.
+  // The read phase only counts the cases.
+  bool skip();
+
   bool failed() const { return failed_; }
   // What failed and where, for a message naming the file.
   const std::string& failure() const { return failure_; }
 
  private:
   void fail(std::string reason);
+  void failTooManyCells();
+  // Reads up to the next case; its cells go into into when it is not null.
+  bool read(BatchCase* into);
 
   std::istream& in_;
+  BoundedLineReader lines_;
   Services& services_;
   bool showMessages_;
-  std::string line_;
   long lineNumber_ = 0;
   bool failed_ = false;
   std::string failure_;
@@ -67,8 +78,9 @@ class CaseReader {
 // fan speed (with the ratio that follows from it) and service factor, each read
 // by locale conversion. A case that cannot be run changes nothing and gives its
 // reason, naming the cell: a cell missing or not a number, a power, speed, span
-// or fan speed not above 0, a blade count beyond 16 bits, speeds whose ratio
-// is out of range (the fan speed's value named).
+// or fan speed not above 0, a value beyond its line of the table of limits (the
+// blade count rounded half to even first), speeds whose ratio is out of range
+// (the fan speed's value named).
 std::optional<std::string> ApplyCase(const BatchCase& batchCase, Session& session, const LocaleMarkers& markers);
 
 // The model designation of the selection just run: the series' model prefix,

@@ -16,6 +16,17 @@ constexpr double kSlowestSpeed = 1;       // rpm, when a speed is entered at all
 constexpr double kSmallestRatio = 0.1;    // n of n:1; a fan ten times the motor speed
 constexpr double kLargestRatio = 1000;
 constexpr double kLargestPower = 100000;  // hp
+// The smallest power and span other than 0: below them the figures worked out
+// from them (a service factor, a critical speed) are no longer numbers a sheet
+// can print.
+constexpr double kSmallestPower = 0.1;    // hp
+constexpr double kShortestSpan = 1;       // in
+// The same in the other units a power and a span are typed in: 0.1 hp is
+// 0.0746 kW (1.341 hp a kW, as the catalogue reckons), 1 in 25.4 mm.
+constexpr double kSmallestPowerKw = 0.075;
+constexpr double kLargestPowerKw = 74571.2;  // 99,999.98 hp
+constexpr double kShortestSpanMm = 25.4;
+constexpr double kLongestSpanMm = 254000;
 constexpr double kLargestFactor = 100;    // 0 stands for the usual 2
 constexpr double kMostBlades = 49;
 constexpr double kMostWhole = std::numeric_limits<int16_t>::max();
@@ -40,7 +51,7 @@ constexpr std::array<FieldLimit, kLimitLines> kLimits = {{
     flag(L::RFQ, "RFQ"),
     number(L::Quantity, "Quantity", kMostWhole),
     number(L::ServiceFactor, "ServiceFactor", kLargestFactor),
-    number(L::MotorHP, "MotorHP", kLargestPower, "hp"),
+    entered(L::MotorHP, "MotorHP", kSmallestPower, kLargestPower, "hp"),
     text(L::MotorPowerUnits, "MotorPowerUnits"),
     text(L::SpeedType, "SpeedType"),
     entered(L::SpeedRangeLow, "SpeedRangeLow", kSlowestSpeed, kFastestSpeed, "rpm"),
@@ -52,7 +63,7 @@ constexpr std::array<FieldLimit, kLimitLines> kLimits = {{
     number(L::MotorBore, "MotorBore", kLargestBore, "in"),
     number(L::NoStarts, "NoStarts", kMostWhole),
     text(L::MotorShaftText, "MotorShaftText"),
-    number(L::DBSE, "DBSE", kLongestSpan, "in"),
+    entered(L::DBSE, "DBSE", kShortestSpan, kLongestSpan, "in"),
     text(L::DBSEUnits, "DBSEUnits"),
     text(L::DriveKW, "DriveKW"),
     text(L::DriveBoreUnits, "DriveBoreUnits"),
@@ -96,6 +107,20 @@ const FieldLimit& LimitOf(SessionLine line) { return kLimits[static_cast<size_t>
 bool NumberAllowed(const FieldLimit& limit, double value) {
   if (!std::isfinite(value) || value < limit.lowest || value > limit.highest) return false;
   return limit.floor == 0 || value == 0 || value >= limit.floor;
+}
+
+FieldLimit LimitIn(const FieldLimit& limit, std::string_view unit) {
+  FieldLimit in = limit;
+  if (limit.line == L::MotorHP && unit == "kW") {
+    in.floor = kSmallestPowerKw;
+    in.highest = kLargestPowerKw;
+    in.unit = "kW";
+  } else if (limit.line == L::DBSE && unit == "mm") {
+    in.floor = kShortestSpanMm;
+    in.highest = kLongestSpanMm;
+    in.unit = "mm";
+  }
+  return in;
 }
 
 long TextLength(std::string_view utf8) {

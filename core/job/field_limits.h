@@ -54,6 +54,13 @@ long TextLength(std::string_view utf8);
 // True when the UTF-8 text has at most kLongestText characters.
 bool TextAllowed(std::string_view utf8);
 
+// The row as it reads in the other unit a value may be typed in: a power in
+// "kW" (0, or 0.075 to 74571.2 kW) or a span in "mm" (0, or 25.4 to 254000
+// mm), the converted limits rounded inwards so that every value the row in
+// that unit allows is allowed once converted. Any other line or unit: the row
+// itself.
+FieldLimit LimitIn(const FieldLimit& limit, std::string_view unit);
+
 // What the row allows, to tell the user: "a number from 0 to 40 in",
 // "a whole number from 0 to 49", "0, or a number from 1 to 100000 rpm",
 // "a text of at most 1000 characters".

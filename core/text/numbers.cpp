@@ -19,9 +19,9 @@ bool startsWith(std::string_view text, size_t pos, std::string_view what) {
 // Whether a plain number that a double cannot hold is too small rather than
 // too large: its first significant digit stands after the decimal point, once
 // the exponent is applied.
-bool belowEveryDouble(const std::string& plain) {
+bool belowEveryDouble(std::string_view plain) {
   const size_t e = plain.find('e');
-  const std::string_view mantissa = std::string_view(plain).substr(0, e);
+  const std::string_view mantissa = plain.substr(0, e);
   long long exponent = 0;
   if (e != std::string::npos) {
     size_t i = e + 1;
@@ -43,7 +43,7 @@ bool belowEveryDouble(const std::string& plain) {
 // Parses a plain C-locale number that the callers have already validated. A
 // number too small for a double reads as zero, as the floating-point rounding
 // itself would give; one too large for it is no number.
-std::optional<double> parsePlain(const std::string& plain) {
+std::optional<double> parsePlain(std::string_view plain) {
   double value = 0;
   const char* first = plain.data();
   const char* last = plain.data() + plain.size();
@@ -123,6 +123,25 @@ std::optional<double> LocaleToNumber(std::string_view text, const LocaleMarkers&
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
 
   const std::string_view decimal = markers.decimal;
+  // The plain forms most numbers come in (a batch's every cell): digits, and
+  // with a period marker digits, a period and digits. They are already the
+  // text the conversion below would make; a whole number of up to 15 digits
+  // is its own value.
+  if (!text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c); })) {
+    double whole = 0;
+    for (const char c : text) whole = whole * 10 + (c - '0');
+    return whole;
+  }
+  if (decimal == ".") {
+    const size_t point = text.find('.');
+    const auto digits = [](std::string_view part) {
+      return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return isDigit(c); });
+    };
+    if (point != std::string_view::npos && digits(text.substr(0, point)) && digits(text.substr(point + 1))) {
+      return parsePlain(text);
+    }
+  }
   // A locale whose separator equals its marker cannot group unambiguously.
   const std::string_view group = markers.group == markers.decimal ? std::string_view{} : markers.group;
 
@@ -272,6 +291,17 @@ std::string FixedText(double value, int decimals, std::string_view marker, bool 
   return result;
 }
 
-std::string WholeText(double value) { return FixedText(value, 0, ".", true); }
+std::string WholeText(double value) {
+  // A whole value (a tube size in hundredths, most speeds) has nothing to
+  // round: below 2^53 its digits are those of the integer, which is what the
+  // shortest form gives too, without the work of finding it.
+  constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) < kExactIntegers && value == std::trunc(value)) {
+    char buffer[24];
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    if (ec == std::errc{}) return std::string(buffer, ptr);
+  }
+  return FixedText(value, 0, ".", true);
+}
 
 }  // namespace korvash

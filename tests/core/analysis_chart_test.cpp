@@ -320,6 +320,44 @@ TEST(ChartLayout, LongBandLabelAtTheRightEdgeStaysWholeInsideTheFrame) {
   EXPECT_TRUE(chart.plot.contains(textBox(*label)));  // there is room beside the band
 }
 
+// A job from a file may give a two-speed or variable motor's other speed
+// above its nameplate speed: the axis and the Hz scale reach the highest
+// running speed, whose line stands inside the frame.
+TEST(ChartLayout, TheAxisHoldsARunningSpeedAboveTheMotorSpeed) {
+  struct Case {
+    const char* type;
+    double motor, other;
+    std::string hzTop;  // the last Hz tick: 50 Hz at 1500 rpm
+  };
+  for (const Case& c : std::vector<Case>{{"Two Speed", 1500, 2100, "80"},
+                                         {"Variable", 1500, 2100, "80"},
+                                         {"Two Speed", 1485, 1900, "80"},
+                                         {"Variable", 985, 1400, "100"}}) {
+    SCOPED_TRACE(std::string(c.type) + " " + WholeText(c.other));
+    const ChartDescription chart = DescribeChart(analyse(2600, 10, 8, c.motor, c.type, c.other));
+    EXPECT_TRUE(layoutProblems(chart).empty()) << layoutProblems(chart).front();
+    EXPECT_GE(chart.xMax, 1.1 * c.other);
+    int marks = 0;
+    for (const auto& l : chart.lines) {
+      if (l.ink != ChartInk::Operating || l.from.x != l.to.x || l.from.y != chart.plot.top) continue;
+      ++marks;
+      EXPECT_LT(l.from.x, chart.plot.right - 1);
+    }
+    EXPECT_EQ(marks, 2);
+    std::string lastHz;
+    for (const auto& l : chart.labels) {
+      if (l.at.y < chart.plot.top && l.size < 8) lastHz = l.text;
+    }
+    EXPECT_EQ(lastHz, c.hzTop);
+    // The legend names the two speeds in order, the range from the smaller.
+    const std::string speeds = WholeText(c.motor) + (std::string(c.type) == "Variable" ? " to " : " / ") +
+                               WholeText(c.other);
+    const std::string entry =
+        (std::string(c.type) == "Variable" ? "Speed range " : "Running speeds ") + speeds + " rpm";
+    EXPECT_TRUE(inLegend(chart, find(chart, entry))) << entry;
+  }
+}
+
 TEST(ChartLayout, NoBladeCountAndContactFactorySayItInWords) {
   const ChartDescription blind = DescribeChart(analyse(2000, 10, 0, 1785));
   EXPECT_TRUE(layoutProblems(blind).empty());

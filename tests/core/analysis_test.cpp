@@ -250,11 +250,42 @@ TEST(AnalysisWording, TheWordsMeanWhatTheFiguresDo) {
        {"(Hz)"},
        {"\"supply_hz\": null", "\"synchronous_rpm\": null", "\"reference_speed_rpm\": null"}},
       // Variable 300 to 1785 rpm with a 75 % minimum (1339 rpm): the 1X band
-      // 900-1100 is below the minimum, so no skip band.
+      // 900-1100 is below the minimum, so no skip band; the minimum is the
+      // higher floor, and the words name it.
       {"BelowTheMinimumIsNoSkipBand", {800, 10, 8, 1785, "Variable", 300}, SupplyChoice::Automatic, 75,
-       {"below the minimum drive speed; passed at every start"},
-       {"skip band for the drive; below the minimum drive speed"},
+       {"below the minimum drive speed (1339 rpm); passed at every start", "Minimum drive speed: 1339 rpm"},
+       {"skip band for the drive; below the minimum drive speed", "below the drive's range"},
        {"\"flags\": [\"below-minimum-drive-speed\", \"passed-at-every-start\"]"}},
+      // Variable 982 to 1792 rpm, minimum 25 % (448 rpm): the range starts
+      // higher, so that is the floor the words name. 647.2 x 10 / 8 = 809:
+      // the 1X band 728-890 lies between the two floors (below the range
+      // only), the 2X band 364-445 below both.
+      {"RangeStartingAboveTheMinimumIsTheFloor", {647.2, 10, 8, 1792, "Variable", 982}, SupplyChoice::Automatic, 25,
+       {"Minimum drive speed: 448 rpm", "Motor speed: variable, 982 to 1792 rpm",
+        "below the drive's range (982 rpm); passed at every start"},
+       {"below the minimum drive speed", "skip band"},
+       {"\"flags\": [\"below-drive-range\", \"passed-at-every-start\"]",
+        "\"flags\": [\"below-minimum-drive-speed\", \"passed-at-every-start\"]"}},
+      // The same range with the minimum at 60 % (1075 rpm, above 982): the
+      // minimum is the floor again, for both bands.
+      {"MinimumAboveTheRangeStartIsTheFloor", {647.2, 10, 8, 1792, "Variable", 982}, SupplyChoice::Automatic, 60,
+       {"below the minimum drive speed (1075 rpm); passed at every start"},
+       {"below the drive's range", "below-drive-range"},
+       {"\"flags\": [\"below-minimum-drive-speed\", \"passed-at-every-start\"]"}},
+      // A two-speed job from a file whose low speed (1800) lies above its
+      // motor speed (1500): 1440 x 10 / 8 = 1800, the 1X band 1620-1980 holds
+      // the other speed and is not above the top speed.
+      {"LowSpeedAboveTheMotorSpeed", {1440, 10, 8, 1500, "Two Speed", 1800}, SupplyChoice::Automatic, 25,
+       {"holds the low speed", "Motor speed: two speed, 1500 / 1800 rpm"},
+       {"above the top speed"},
+       {"\"low-speed-conflict\"]"}},
+      // No critical speed and no blade count: no bands, and no scan stands
+      // for a result (it was made against a critical speed of 0).
+      {"ContactFactoryWithoutBlades", {0, 10, 0, 1785}, SupplyChoice::Automatic, 25,
+       {"Critical speed: C.F. = Contact Factory",
+        "Blades: not given; the critical speed is not known, so no lockout bands and no blade scan apply"},
+       {"bands of 2 to 12 blades", "blade scan against", "no issue", "7(1X)", "Lockout bands"},
+       {"\"blade_scan\": null", "\"blade_scan_tube\": null", "\"bands\": []", "\"contact_factory\": true"}},
       // 1785 rpm on a 1800 rpm critical speed.
       {"RunsInsideTheCriticalSpeedBand", {1800, 10, 8, 1785}, SupplyChoice::Automatic, 25,
        {"Runs inside the critical-speed band: the shaft turns within +/- 10 % of its critical speed (1620 to 1980 rpm)"},
@@ -289,14 +320,15 @@ TEST(AnalysisWording, TheWordsMeanWhatTheFiguresDo) {
       // frequency (the run's test: clear), while the 1X band 1775-2170 holds
       // 1785 rpm.
       {"TestClearBandHolds", {1578, 10, 8, 1785}, SupplyChoice::Automatic, 25,
-       {differ + ": the run's test takes 10 % of the 1X blade pass frequency around the critical speed (clear); "
-                 "the 1X band takes 10 % of the lockout speed around the running speed (1775 to 2170 rpm, holds "
-                 "1785 rpm)."},
-       {},
+       {differ + ": the run's test is +/- 10 % around the 1X blade pass frequency (1285 to 1571 cpm), and the "
+                 "critical speed (1578.0 cpm) is clear of it; the 1X band is +/- 10 % around the lockout speed "
+                 "(1775 to 2170 rpm), and the running speed (1785 rpm) lies inside it."},
+       {"of the lockout speed around the running speed"},
        {"\"ten_percent_rules_differ\": true"}},
       // Critical 1292: 0.905 x (the test: inside); the 1X band 1454-1777 is clear of 1785.
       {"TestInsideBandClear", {1292, 10, 8, 1785}, SupplyChoice::Automatic, 25,
-       {differ, "(inside)", "clear of 1785 rpm"},
+       {differ, "the critical speed (1292.0 cpm) lies inside it",
+        "(1454 to 1777 rpm), and the running speed (1785 rpm) is clear of it."},
        {},
        {"\"ten_percent_rules_differ\": true"}},
   };

@@ -109,6 +109,24 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCaseRow{"ZeroSpan", {"100", "1780", "0", "8", "200", "2"}, "cell 2 (span) is not above 0"},
         ApplyCaseRow{"BladesBeyond16Bits", {"100", "1780", "120", "40000", "200", "2"},
                      "cell 3 (fan blades) is out of range: a whole number from 0 to 49"},
+        // The blade count is rounded (half to even) and then checked, as a
+        // session file's line is.
+        ApplyCaseRow{"BladesRoundingDownToTheTop", {"100", "1780", "120", "49.4", "200", "2"}, ""},
+        ApplyCaseRow{"BladesRoundingUpToZero", {"100", "1780", "120", "-0.5", "200", "2"}, ""},
+        ApplyCaseRow{"BladesRoundingToFifty", {"100", "1780", "120", "49.5", "200", "2"},
+                     "cell 3 (fan blades) is out of range: a whole number from 0 to 49"},
+        ApplyCaseRow{"BladesRoundingToMinusOne", {"100", "1780", "120", "-0.6", "200", "2"},
+                     "cell 3 (fan blades) is out of range: a whole number from 0 to 49"},
+        ApplyCaseRow{"PowerBelowItsFloor", {"0.09", "1780", "120", "8", "200", "2"},
+                     "cell 0 (motor power) is out of range: 0, or a number from 0.1 to 100000 hp"},
+        ApplyCaseRow{"PowerTiny", {"1e-300", "1780", "120", "8", "200", "2"},
+                     "cell 0 (motor power) is out of range: 0, or a number from 0.1 to 100000 hp"},
+        ApplyCaseRow{"PowerAtItsFloor", {"0.1", "1780", "120", "8", "200", "2"}, ""},
+        ApplyCaseRow{"SpanBelowItsFloor", {"100", "1780", "0.99", "8", "200", "2"},
+                     "cell 2 (span) is out of range: 0, or a number from 1 to 10000 in"},
+        ApplyCaseRow{"SpanTiny", {"100", "1780", "1e-300", "8", "200", "2"},
+                     "cell 2 (span) is out of range: 0, or a number from 1 to 10000 in"},
+        ApplyCaseRow{"SpanAtItsFloor", {"100", "1780", "1", "8", "200", "2"}, ""},
         ApplyCaseRow{"MotorSpeedBelowOneRpm", {"100", "0.5", "120", "8", "200", "2"},
                      "cell 1 (motor speed) is out of range: 0, or a number from 1 to 100000 rpm"},
         ApplyCaseRow{"FanSpeedDenormal", {"100", "1780", "120", "8", "4.9e-324", "2"},
@@ -133,6 +151,10 @@ TEST(CaseValues, SetsEveryCaseFieldAndTheRatio) {
   EXPECT_DOUBLE_EQ(session.Ratio, 8.9);
   EXPECT_EQ(session.ServiceFactor, 2.5);
   EXPECT_EQ(session.CustName, "kept");
+  ASSERT_FALSE(ApplyCase(BatchCase{2, {"100", "1780", "120", "49.4", "200", "2"}}, session, kPeriodLocale));
+  EXPECT_EQ(session.FanBlades, 49);
+  ASSERT_FALSE(ApplyCase(BatchCase{3, {"100", "1780", "120", "-0.5", "200", "2"}}, session, kPeriodLocale));
+  EXPECT_EQ(session.FanBlades, 0);
 }
 
 // A job as the program starts it, before any case.

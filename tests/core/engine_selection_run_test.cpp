@@ -463,8 +463,10 @@ class HiddenModes : public Run, public ::testing::WithParamInterface<ModeCase> {
 TEST_P(HiddenModes, CodesInTwoSpellingsOnly) {
   const auto& c = GetParam();
   session.CustPO = c.po;  // the job follows the PO box while it is typed
+  session.PhoneNo = c.phone;
   services.markers = c.comma ? kCommaLocale : kPeriodLocale;
   run(c.po, c.phone);
+  EXPECT_EQ(session.PhoneNo, c.phone);  // a code or not, the phone text stays as typed
   EXPECT_EQ(session.ManualMode, c.manual);
   EXPECT_EQ(services.manualWindows.size(), c.manual ? 1u : 0u);
   EXPECT_EQ(session.CustPO, c.custPO);
@@ -504,6 +506,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ModulusNegative", "1", "BolvarK-5", false, false, "1", false, 0, -1},
                       ModeCase{"ModulusWrongMarker", "1", "BolvarK1,5", false, false, "1", false, 0, -1},
                       ModeCase{"ModulusZeroApplies", "1", "BolvarK0", false, false, "1", false, 0, 0},
+                      // Above 100,000,000 psi the text is a phone number, not a code.
+                      ModeCase{"ModulusAtTheCeiling", "1", "BolvarK100000000", false, false, "1", false, 1e8, 1e8},
+                      ModeCase{"ModulusAboveTheCeiling", "1", "BolvarK100000001", false, false, "1", false, 0, -1},
+                      ModeCase{"ModulusHuge", "1", "BolvarK1e300", false, false, "1", false, 0, -1},
                       ModeCase{"ModulusCodeNotAtStart", "1", "555BolvarK1", false, false, "1", false, 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -47,6 +47,15 @@ struct RefuseCase {
 void PrintTo(const RefuseCase& c, std::ostream* os) { *os << c.name; }
 
 BoxAction fanSpeed(Session& s, Services& v, const std::string& t) { return LeaveFanSpeed(s, v, t).box; }
+// A power typed with kW picked, a span with mm picked.
+BoxAction powerInKw(Session& s, Services& v, const std::string& t) {
+  s.MotorPowerUnits = "kW";
+  return LeaveMotorPower(s, v, t);
+}
+BoxAction spanInMm(Session& s, Services& v, const std::string& t) {
+  s.DBSEUnits = "mm";
+  return LeaveSpan(s, v, t);
+}
 BoxAction ratio(Session& s, Services& v, const std::string& t) { return LeaveRatio(s, v, t).box; }
 
 const std::string kThousandDigitOne = "1" + std::string(308, '0');  // 1e308, finite
@@ -92,7 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"SpanHuge", LeaveSpan, "1e308", kSpan},
         RefuseCase{"SpanJustAboveTheCeiling", LeaveSpan, "10000.01", kSpan},
         RefuseCase{"SpanAtTheCeiling", LeaveSpan, "10000", nullptr},
-        RefuseCase{"SpanNegative", LeaveSpan, "-5", "Please enter a number from 0 to 10000 in."},
+        RefuseCase{"SpanNegative", LeaveSpan, "-5", "Please enter 0, or a number from 1 to 10000 in."},
+        RefuseCase{"SpanBelowItsFloor", LeaveSpan, "0.99", "Please enter 0, or a number from 1 to 10000 in."},
+        RefuseCase{"SpanTiny", LeaveSpan, "1e-300", "Please enter 0, or a number from 1 to 10000 in."},
+        RefuseCase{"SpanAtItsFloor", LeaveSpan, "1", nullptr},
+        RefuseCase{"SpanInMmBelowItsFloor", spanInMm, "25.3", "Please enter 0, or a number from 25.4 to 254000 mm."},
+        RefuseCase{"SpanInMmTiny", spanInMm, "1e-300", "Please enter 0, or a number from 25.4 to 254000 mm."},
+        RefuseCase{"SpanInMmAtItsFloor", spanInMm, "25.4", nullptr},
+        RefuseCase{"SpanInMmAboveTheCeiling", spanInMm, "254001", kSpan},
         RefuseCase{"DriveBoreHuge", LeaveDriveBore, "1e308", kDriveBore},
         RefuseCase{"DriveBoreJustAbove", LeaveDriveBore, "40.001", kDriveBore},
         RefuseCase{"DriveBoreAtTheCeiling", LeaveDriveBore, "40", nullptr},
@@ -101,7 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefuseCase{"MotorPowerHuge", LeaveMotorPower, "1e308",
                    "Motor power is too high.  Please set to a lower value or contact Tervane Gear Company for "
                    "this special application."},
-        RefuseCase{"MotorPowerNegative", LeaveMotorPower, "-5", "Please enter a number from 0 to 100000 hp."},
+        RefuseCase{"MotorPowerNegative", LeaveMotorPower, "-5", "Please enter 0, or a number from 0.1 to 100000 hp."},
+        RefuseCase{"MotorPowerBelowItsFloor", LeaveMotorPower, "0.09",
+                   "Please enter 0, or a number from 0.1 to 100000 hp."},
+        RefuseCase{"MotorPowerTiny", LeaveMotorPower, "1e-300", "Please enter 0, or a number from 0.1 to 100000 hp."},
+        RefuseCase{"MotorPowerAtItsFloor", LeaveMotorPower, "0.1", nullptr},
+        RefuseCase{"MotorPowerZero", LeaveMotorPower, "0", nullptr},
+        // 0.0749 kW is 0.10044 hp, yet below the floor as the kW box reads it.
+        RefuseCase{"KilowattsBelowTheirFloor", powerInKw, "0.0749",
+                   "Please enter 0, or a number from 0.075 to 74571.2 kW."},
+        RefuseCase{"KilowattsAtTheirFloor", powerInKw, "0.075", nullptr},
+        RefuseCase{"KilowattsHuge", powerInKw, "1e308",
+                   "Motor power is too high.  Please set to a lower value or contact Tervane Gear Company for "
+                   "this special application."},
         RefuseCase{"MotorSpeedHuge", LeaveMotorSpeed, "100001",
                    "Pleae lower the motor speed or call Tervane Gear Company for this special application."},
         RefuseCase{"MotorSpeedNegative", LeaveMotorSpeed, "-1", "Please enter 0, or a number from 1 to 100000 rpm."},
@@ -152,7 +180,25 @@ TEST(WindowLimits, AUnitThatTakesTheNumberBeyondTheTableStoresNone) {
   job.DBSE = 20000 / 25.4;
   EXPECT_TRUE(PickSpanUnits(job, kPeriodLocale, "in", "20000"));
   EXPECT_EQ(job.DBSE, 0);
-  EXPECT_EQ(BeyondLimitsMessage(SessionLine::DBSE), "Please enter a number from 0 to 10000 in.");
+  EXPECT_EQ(BeyondLimitsMessage(SessionLine::DBSE), "Please enter 0, or a number from 1 to 10000 in.");
+  // 20 in is 20 mm once mm is picked: below the span's floor.
+  job.DBSEUnits = "in";
+  job.DBSE = 20;
+  EXPECT_TRUE(PickSpanUnits(job, kPeriodLocale, "mm", "20"));
+  EXPECT_EQ(job.DBSE, 0);
+  EXPECT_EQ(job.DBSEUnits, "mm");
+  EXPECT_EQ(BeyondLimitsMessage(SessionLine::DBSE, "mm"), "Please enter 0, or a number from 25.4 to 254000 mm.");
+  // A power as the box shows it, taken again in the other unit.
+  job.MotorPowerUnits = "kW";
+  job.MotorHP = 0.08 * 1.341;
+  EXPECT_TRUE(PickMotorPowerUnits(job, kPeriodLocale, "HP", "0.08"));
+  EXPECT_EQ(job.MotorHP, 0);
+  EXPECT_EQ(job.MotorPowerUnits, "HP");
+  job.MotorHP = 0.1;
+  EXPECT_FALSE(PickMotorPowerUnits(job, kPeriodLocale, "kW", "0.1"));
+  EXPECT_EQ(job.MotorHP, 0.1 * 1.341);
+  EXPECT_EQ(job.MotorPowerUnits, "kW");
+  EXPECT_EQ(BeyondLimitsMessage(SessionLine::MotorHP, "kW"), "Please enter 0, or a number from 0.075 to 74571.2 kW.");
 }
 
 TEST(WindowLimits, NegativeStartsLeaveTheRecordAlone) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace korvash {
 namespace {
@@ -188,6 +192,51 @@ TEST(WholeText, RoundsHalfAwayFromZero) {
   EXPECT_EQ(WholeText(1784.5), "1785");
   EXPECT_EQ(WholeText(1333.333), "1333");
   EXPECT_EQ(WholeText(-0.4), "0");
+}
+
+// Plain digits, and digits with a period on a period machine, take a short
+// way to their value: it must be the value the C conversion gives the same
+// text, whatever its length; on a comma machine a period groups.
+TEST(LocaleConversion, PlainTextsReadAsTheCConversionReadsThem) {
+  uint64_t x = 2463534242ull;
+  auto next = [&] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string whole = std::to_string(next() % 1000000000000000000ull).substr(0, 1 + next() % 19);
+    std::string text = whole;
+    if (next() % 2) text += "." + std::to_string(next()).substr(0, 1 + next() % 12);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    EXPECT_EQ(LocaleToNumber(text, kPeriodLocale), expected) << text;
+    double wholeValue = 0;
+    std::from_chars(whole.data(), whole.data() + whole.size(), wholeValue);
+    EXPECT_EQ(LocaleToNumber(whole, kCommaLocale), wholeValue) << whole;
+  }
+  EXPECT_EQ(LocaleToNumber("1.785", kCommaLocale), 1785);
+  EXPECT_EQ(LocaleToNumber("007", kPeriodLocale), 7);
+}
+
+// Whole values take a shorter way to their digits: it must give what the
+// rounding of the shortest form gives, for every size up to 2^53 and beyond.
+TEST(WholeText, WholeValuesWriteWhatTheRoundingWrites) {
+  std::vector<double> values = {0.0, -0.0, 1, -1, 9, 10, 99, 100, 275, 425, 1785, 100000, 1e15, -1e15,
+                                9007199254740991.0, 9007199254740992.0, 9007199254740993.0, 1e16, 1e17, 1e22,
+                                -1e22, 123456789012345678.0};
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const int digits = static_cast<int>(x % 20);
+    double v = std::floor(static_cast<double>(x >> 11) / std::pow(10.0, 16 - digits));
+    values.push_back(x & 1 ? -v : v);
+    values.push_back(static_cast<double>((x >> 20) % 4000) * 0.25 * 100);  // tube sizes and speeds in quarters
+  }
+  for (const double v : values) EXPECT_EQ(WholeText(v), FixedText(v, 0, ".", true)) << v;
 }
 
 }  // namespace

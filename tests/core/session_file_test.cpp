@@ -346,7 +346,10 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"Quantity", 6, " 0", "-1", "a whole number from 0 to 32767"},
         LimitCase{"ServiceFactorTop", 7, " 100", " 100.00000000000001", "a number from 0 to 100"},
         LimitCase{"ServiceFactorZero", 7, " 0", "-1", "a number from 0 to 100"},
-        LimitCase{"MotorHP", 8, " 100000", " 100000.00000000001", "a number from 0 to 100000 hp"},
+        LimitCase{"MotorHP", 8, " 100000", " 100000.00000000001", "0, or a number from 0.1 to 100000 hp"},
+        LimitCase{"MotorHPBelowItsFloor", 8, " 0.1", " 0.09999999999999999", "0, or a number from 0.1 to 100000 hp"},
+        // Once written as a 305-character calculated service factor.
+        LimitCase{"MotorHPTiny", 8, " 0", " 1e-300", "0, or a number from 0.1 to 100000 hp"},
         LimitCase{"SpeedRangeLow", 11, " 100000", " 100001", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"LowSpeedBelowItsFloor", 11, " 1", " 0.999", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"MotorSpeed", 12, " 100000", " 1e308", "0, or a number from 1 to 100000 rpm"},
@@ -354,9 +357,15 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"MotorSpeedDenormal", 12, " 1", " 4.9e-324", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"MotorBore", 17, " 40", " 40.000000000000007", "a number from 0 to 40 in"},
         LimitCase{"NoStarts", 18, " 32767", "-1", "a whole number from 0 to 32767"},
-        LimitCase{"DBSE", 20, " 10000", " 10000.000000000002", "a number from 0 to 10000 in"},
+        LimitCase{"DBSE", 20, " 10000", " 10000.000000000002", "0, or a number from 1 to 10000 in"},
+        LimitCase{"DBSEBelowItsFloor", 20, " 1", " 0.9999999999999999", "0, or a number from 1 to 10000 in"},
+        // Once an infinite critical speed.
+        LimitCase{"DBSETiny", 20, " 0", " 1e-300", "0, or a number from 1 to 10000 in"},
         LimitCase{"FanBladesTop", 24, " 49", " 50", "a whole number from 0 to 49"},
         LimitCase{"FanBladesBottom", 24, " 0", "-32768", "a whole number from 0 to 49"},
+        // Rounded half to even, then checked: 49.4 opens as 49, 49.5 is 50.
+        LimitCase{"FanBladesRoundedBeforeTheCheck", 24, " 49.4", " 49.5", "a whole number from 0 to 49"},
+        LimitCase{"FanBladesHalfBelowZero", 24, "-0.5", "-0.5000000000000001", "a whole number from 0 to 49"},
         LimitCase{"FanSpeed", 25, " 100000", " 100000.1", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"FanSpeedBelowItsFloor", 25, " 0", " 0.5", "0, or a number from 1 to 100000 rpm"},
         LimitCase{"RatioCeiling", 26, " 1000", " 1e308", "0, or a number from 0.1 to 1000"},

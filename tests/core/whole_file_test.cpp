@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/files/whole_file.h"
 #include "tests/support/temp_folder.h"
@@ -179,15 +181,80 @@ TEST(WholeFileReader, ReadsUpToTheLimitAndRefusesOneByteMore) {
 
 TEST(BoundedLine, StopsAtTheLimitAndDropsTheCarriageReturn) {
   std::istringstream in("ab\r\n" + std::string(10, 'x') + "\r\n" + std::string(11, 'y') + "\nlast");
-  std::string line;
+  BoundedLineReader reader(in, 10);
+  std::string_view line;
   bool tooLong = false;
-  ASSERT_TRUE(ReadBoundedLine(in, line, 10, tooLong));
+  ASSERT_TRUE(reader.next(line, tooLong));
   EXPECT_EQ(line, "ab");
-  ASSERT_TRUE(ReadBoundedLine(in, line, 10, tooLong));
+  ASSERT_TRUE(reader.next(line, tooLong));
   EXPECT_FALSE(tooLong);
   EXPECT_EQ(line, std::string(10, 'x'));
-  ASSERT_TRUE(ReadBoundedLine(in, line, 10, tooLong));
+  ASSERT_TRUE(reader.next(line, tooLong));
   EXPECT_TRUE(tooLong);
+}
+
+// The reader takes the input in blocks: lines that straddle a block's end,
+// a line of exactly the limit straddling it, the last line without its line
+// feed, empty lines, and the end of the input said once and again.
+TEST(BoundedLine, LinesAcrossBlocksComeWholeAndInOrder) {
+  constexpr size_t kLimit = size_t{64} << 10;
+  std::vector<std::string> lines;
+  std::string text;
+  for (int i = 0; text.size() < 5 * kLimit; ++i) {
+    // Lengths that walk over every offset of a block's end.
+    std::string line(static_cast<size_t>((i * 7919) % 3000), static_cast<char>('a' + i % 26));
+    if (i % 50 == 7) line = std::string(kLimit, 'L');       // the longest a line may be
+    if (i % 50 == 9) line.clear();
+    lines.push_back(line);
+    text += line + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  lines.push_back("tail without a line feed");
+  text += lines.back();
+  std::istringstream in(text);
+  BoundedLineReader reader(in, kLimit);
+  std::string_view line;
+  bool tooLong = true;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_TRUE(reader.next(line, tooLong)) << i;
+    EXPECT_FALSE(tooLong) << i;
+    ASSERT_EQ(line, lines[i]) << i;
+  }
+  EXPECT_FALSE(reader.next(line, tooLong));
+  EXPECT_FALSE(reader.next(line, tooLong));
+  EXPECT_TRUE(in.eof());
+}
+
+TEST(BoundedLine, ALineOfOneByteTooManyIsTooLongWhereverItStands) {
+  constexpr size_t kLimit = size_t{64} << 10;
+  for (const size_t before : {size_t{0}, size_t{1}, kLimit - 3, kLimit + 5}) {
+    SCOPED_TRACE(before);
+    std::istringstream in(std::string(before, 'p') + "\n" + std::string(kLimit, 'q') + "\r\n" +
+                          std::string(kLimit + 1, 'r') + "\r\nnever read\n");
+    BoundedLineReader reader(in, kLimit);
+    std::string_view line;
+    bool tooLong = false;
+    ASSERT_TRUE(reader.next(line, tooLong));
+    EXPECT_EQ(tooLong, before > kLimit);
+    if (before > kLimit) continue;
+    ASSERT_TRUE(reader.next(line, tooLong));
+    EXPECT_FALSE(tooLong);
+    EXPECT_EQ(line.size(), kLimit);
+    ASSERT_TRUE(reader.next(line, tooLong));
+    EXPECT_TRUE(tooLong);
+  }
+}
+
+// A stream whose reads fail: the reader stops and says so by the badbit.
+TEST(BoundedLine, AFailingReadEndsWithTheBadBit) {
+  struct Failing : std::streambuf {
+    int_type underflow() override { throw std::runtime_error("read error"); }
+  } failing;
+  std::istream in(&failing);
+  BoundedLineReader reader(in, 10);
+  std::string_view line;
+  bool tooLong = false;
+  EXPECT_FALSE(reader.next(line, tooLong));
+  EXPECT_TRUE(in.bad());
 }
 
 TEST(QuoteLine, ShortensToEightyCharactersAndEscapesControlBytes) {

@@ -9,7 +9,10 @@
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QTest>
 #include <QImage>
 #include <QPrinter>
@@ -94,8 +97,10 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   EXPECT_EQ(cell(table, 1, 5), GetParam().fanLow);
   // No synchronous speed fits 1900 rpm: no Hz columns at all.
   ASSERT_EQ(table->columnCount(), 9);
-  EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Low (rpm)");
-  EXPECT_EQ(table->horizontalHeaderItem(5)->text(), "Fan low (rpm)");
+  // A word to a line, so that a column is as narrow as its figures.
+  EXPECT_EQ(table->horizontalHeaderItem(3)->text(), "Low\n(rpm)");
+  EXPECT_EQ(table->horizontalHeaderItem(5)->text(), "Fan\nlow\n(rpm)");
+  EXPECT_EQ(table->horizontalHeaderItem(5)->toolTip(), "Fan low (rpm)");
   EXPECT_FALSE(table->verticalHeader()->isVisible());
   EXPECT_EQ(cell(table, 1, 7), "no");
   EXPECT_TRUE(cell(table, 1, 8).contains("holds the running speed"));
@@ -116,7 +121,7 @@ TEST_P(SpeedAnalysisWindow, ShowsTheBandsAndFollowsItsSettings) {
   supply->setCurrentIndex(supply->findText("50 Hz"));
   EXPECT_EQ(settings.supply, SupplyChoice::Hz50);
   ASSERT_EQ(table->columnCount(), 11);
-  EXPECT_EQ(table->horizontalHeaderItem(7)->text(), "Low (Hz)");
+  EXPECT_EQ(table->horizontalHeaderItem(7)->text(), "Low\n(Hz)");
   EXPECT_FALSE(cell(table, 1, 7).isEmpty());
   EXPECT_EQ(session.SpeedType, before.SpeedType);
 
@@ -225,7 +230,9 @@ TEST(SpeedAnalysisMenu, OfferedAfterAQuotedRunAndFollowsTheJob) {
 // The window opens within the screen with every control in view, beside the
 // main window where the screen has room. KORVASH_SCREENSHOTS names a folder
 // for a picture of the whole screen (run under Xvfb at the size to look at).
-TEST(SpeedAnalysisPlace, FitsTheScreenWithEveryControlInView) {
+class SpeedAnalysisPlaceBlades : public ::testing::TestWithParam<int> {};
+
+TEST_P(SpeedAnalysisPlaceBlades, FitsTheScreenWithEveryControlInView) {
   test::TempFolder folder;
   test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
   ScriptedServices services{folder.str()};
@@ -240,7 +247,7 @@ TEST(SpeedAnalysisPlace, FitsTheScreenWithEveryControlInView) {
   session.MotorSpeed = 1785;
   session.ServiceFactor = 2;
   session.DBSE = 100;
-  session.FanBlades = 8;
+  session.FanBlades = static_cast<int16_t>(GetParam());
   session.Ratio = 8;
   session.FanSpeed = session.MotorSpeed / session.Ratio;
   session.MotorDataDone = true;
@@ -262,12 +269,214 @@ TEST(SpeedAnalysisPlace, FitsTheScreenWithEveryControlInView) {
   // Beside, not over, the main window when the screen is wide enough for both.
   const QRect main = window.frameGeometry();
   const int room = std::max(screen.right() - main.right(), main.left() - screen.left()) - 16;
-  if (room >= 600) EXPECT_FALSE(analysis->geometry().intersects(main));
+  if (room >= analysis->widthForEveryColumn()) {
+    EXPECT_FALSE(analysis->geometry().intersects(main));
+  }
   if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
     QTest::qWait(300);
-    analysis->screen()->grabWindow(0).save(QString::fromUtf8(shots) + QStringLiteral("/analysis_window_%1x%2.png")
-                                                                           .arg(screen.width())
-                                                                           .arg(screen.height()));
+    analysis->screen()->grabWindow(0).save(QString::fromUtf8(shots) +
+                                           QStringLiteral("/analysis_window_%1x%2_%3_blades.png")
+                                               .arg(screen.width())
+                                               .arg(screen.height())
+                                               .arg(GetParam()));
+    // The window alone at its own pixels, to read its table.
+    analysis->grab().save(QString::fromUtf8(shots) + QStringLiteral("/analysis_only_%1x%2_%3_blades.png")
+                                                         .arg(screen.width())
+                                                         .arg(screen.height())
+                                                         .arg(GetParam()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SpeedAnalysisPlaceBlades, ::testing::Values(8, 0),
+                         [](const auto& info) { return std::to_string(info.param) + "Blades"; });
+
+// Every column of the band table in view: each column inside the viewport,
+// no figure narrower than its text, and the flags wrapped inside their
+// column with every line of them shown.
+void expectEveryColumnInView(QTableWidget* table) {
+  ASSERT_GT(table->columnCount(), 0);
+  const QHeaderView* header = table->horizontalHeader();
+  const int viewport = table->viewport()->width();
+  const int last = table->columnCount() - 1;
+  const auto* view = static_cast<const QAbstractItemView*>(table);
+  for (int c = 0; c <= last; ++c) {
+    SCOPED_TRACE(table->horizontalHeaderItem(c)->toolTip().toStdString());
+    EXPECT_GE(header->sectionViewportPosition(c), 0);
+    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), viewport);
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+    if (c < last) {
+      EXPECT_GE(header->sectionSize(c), view->sizeHintForColumn(c));
+    }
+  }
+  const QFontMetrics metrics(table->font());
+  // The style keeps this much room on either side of a cell's text.
+  const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QString flags = table->item(r, last)->text();
+    const QRect cell = table->visualRect(table->model()->index(r, last));
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, cell.width() - 2 * margin, 100000), Qt::TextWordWrap, flags);
+    EXPECT_LE(wrapped.height(), cell.height()) << flags.toStdString();
+    EXPECT_LE(wrapped.width(), cell.width()) << flags.toStdString();
+  }
+}
+
+// The window is an ordinary window: not a dialog, which a window manager
+// keeps above the main window, and without a transient parent.
+TEST(SpeedAnalysisWindowKind, AnOrdinaryWindowNotKeptAboveTheMainWindow) {
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 8;
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  child<QAction>(&window, "mnuSpeedAnalysis")->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+  EXPECT_TRUE(analysis->isWindow());
+  EXPECT_EQ(analysis->windowType(), Qt::Window);
+  EXPECT_FALSE(analysis->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(analysis->isModal());
+  ASSERT_NE(analysis->windowHandle(), nullptr);
+  EXPECT_EQ(analysis->windowHandle()->transientParent(), nullptr);
+  // On X (run under Xvfb with QT_QPA_PLATFORM=xcb): no WM_TRANSIENT_FOR, by
+  // which a window manager keeps a window above another.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(analysis->winId()), "WM_TRANSIENT_FOR", "WM_NAME"});
+    ASSERT_TRUE(xprop.waitForFinished(10000));
+    const QString properties = QString::fromUtf8(xprop.readAllStandardOutput());
+    EXPECT_TRUE(properties.contains("Speed Analysis")) << properties.toStdString();
+    EXPECT_TRUE(properties.contains("WM_TRANSIENT_FOR:  not found")) << properties.toStdString();
+  }
+  // The main window can be brought in front of it.
+  ASSERT_TRUE(test::activate(&window));
+  EXPECT_EQ(QApplication::activeWindow(), &window);
+  EXPECT_TRUE(analysis->isVisible());
+}
+
+// Without a blade count every band is of an assumed count: the heading says
+// so once, and the flags are left with what tells the bands apart, wrapped
+// in a column that stays in view.
+TEST(SpeedAnalysisTable, AssumedBladeCountOnceInTheHeadingAndEveryFlagInView) {
+  test::TempFolder folder;
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  AnalysisSettings settings;
+  unlistedConflictJob(session, state);
+  session.FanBlades = 0;  // 33 bands
+  frmSpeedAnalysis window(session, state, settings, services);
+  window.resize(window.widthForEveryColumn(), 760);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* table = child<QTableWidget>(&window, "tblBands");
+  ASSERT_EQ(table->rowCount(), 33);
+  const QString heading = child<QLabel>(&window, "lblBands")->text();
+  EXPECT_TRUE(child<QLabel>(&window, "lblBands")->isVisible());
+  EXPECT_EQ(heading.count("assumed blade count"), 1) << heading.toStdString();
+  int holding = 0;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QString flags = table->item(r, table->columnCount() - 1)->text();
+    EXPECT_FALSE(flags.contains("assumed")) << flags.toStdString();
+    holding += flags.contains("holds the running speed");
+  }
+  EXPECT_GT(holding, 0);
+  expectEveryColumnInView(table);
+  if (const char* shots = std::getenv("KORVASH_SCREENSHOTS")) {
+    table->scrollToItem(table->item(12, 0), QAbstractItemView::PositionAtTop);  // 2X of 6 blades holds 1900 rpm
+    QTest::qWait(200);
+    window.grab().save(QString::fromUtf8(shots) + "/analysis_narrowest_0_blades.png");
+  }
+  // A supply set adds the Hz columns: the open window widens to keep them in view.
+  child<QComboBox>(&window, "cboSupply")->setCurrentIndex(1);
+  ASSERT_EQ(table->columnCount(), 11);
+  QTest::qWait(50);
+  expectEveryColumnInView(table);
+  // A job with a count: no word of an assumed one.
+  session.FanBlades = 12;
+  window.refresh();
+  EXPECT_FALSE(child<QLabel>(&window, "lblBands")->text().contains("assumed"));
+}
+
+// The window opened from the main window on a screen of each size the
+// program is used on, on a screen of its own: this test runs again in a
+// process of its own whose offscreen screen has that size.
+TEST(SpeedAnalysisPlace, EveryColumnInViewAtTenTwentyFourAndNineteenTwenty) {
+  for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    test::TempFolder folder;
+    const std::string config = folder.file("screen.json").string();
+    test::writeFile(config, "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": " +
+                                std::to_string(size.width()) + ", \"height\": " + std::to_string(size.height()) +
+                                ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + config));
+    environment.insert("KORVASH_SCREEN_WIDTH", QString::number(size.width()));
+    environment.insert("KORVASH_SCREEN_HEIGHT", QString::number(size.height()));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("/proc/self/exe"), {"--gtest_also_run_disabled_tests",
+                                                 "--gtest_filter=SpeedAnalysisOnAScreen.DISABLED_EveryColumnInView"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const std::string output = run.readAll().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  }
+}
+
+TEST(SpeedAnalysisOnAScreen, DISABLED_EveryColumnInView) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(screen.width(), qEnvironmentVariableIntValue("KORVASH_SCREEN_WIDTH"));
+  ASSERT_EQ(screen.height(), qEnvironmentVariableIntValue("KORVASH_SCREEN_HEIGHT"));
+  test::TempFolder folder;
+  test::writeFile(folder.file("Userdata.usr"), "rejected\r\n");
+  ScriptedServices services{folder.str()};
+  Session session;
+  SelectionState state;
+  test::closeNextModal();  // the welcome window
+  frmFrontGUI window(session, state, services);
+  window.show();
+  ASSERT_TRUE(test::activate(&window));
+  session.MotorHP = 100;
+  session.MotorSpeed = 1785;
+  session.ServiceFactor = 2;
+  session.DBSE = 100;
+  session.FanBlades = 0;  // every flag of an assumed count
+  session.Ratio = 8;
+  session.FanSpeed = session.MotorSpeed / session.Ratio;
+  session.MotorDataDone = true;
+  session.DSDataDone = true;
+  QTest::mouseClick(child(&window, "cmdSelectDS"), Qt::LeftButton);
+  child<QAction>(&window, "mnuSpeedAnalysis")->trigger();
+  auto* analysis = window.findChild<frmSpeedAnalysis*>("frmSpeedAnalysis");
+  ASSERT_NE(analysis, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(analysis));
+  QTest::qWait(50);
+  EXPECT_TRUE(screen.contains(analysis->geometry()));
+  auto* table = child<QTableWidget>(analysis, "tblBands");
+  ASSERT_EQ(table->columnCount(), 11);  // 1785 rpm: 60 Hz, with the Hz columns
+  expectEveryColumnInView(table);
+  // Beside the main window when every column fits there.
+  const QRect main = window.frameGeometry();
+  const int room = std::max(screen.right() - main.right(), main.left() - screen.left()) - 16;
+  if (room >= analysis->widthForEveryColumn()) {
+    EXPECT_FALSE(analysis->geometry().intersects(main));
   }
 }
 

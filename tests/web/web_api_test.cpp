@@ -59,9 +59,6 @@ const std::string kSource = KORVASH_SOURCE_DIR;
 #ifndef KORVASH_WEB_JOBS
 #define KORVASH_WEB_JOBS 300
 #endif
-#ifndef KORVASH_WEB_REQUESTS
-#define KORVASH_WEB_REQUESTS 200
-#endif
 constexpr const char* kSessionType = "application/x-korvash-session";
 constexpr const char* kJsonType = "application/json";
 constexpr const char* kProblemType = "application/problem+json";
