@@ -73,6 +73,8 @@ const std::string kJson = "application/json";
 const std::string kSession = web::kSessionContentType;
 const std::string kPower = "0, or a number from 0.1 to 100000 hp";
 const std::string kSpan = "0, or a number from 1 to 10000 in";
+// A typed span is held by the window's own ceiling as well as the table's floor.
+const std::string kTypedSpan = "0, or a number from 1 to 250 in";
 
 class WebLimits : public ::testing::TestWithParam<WebLimitCase> {};
 
@@ -98,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, WebLimits,
     ::testing::Values(
         WebLimitCase{"GoodJob", kJson, kGoodJob.dump()},
-        WebLimitCase{"SpanBelowItsFloor", kJson, jobWith({{"DBSE", "0.5"}}).dump(), "DBSE", kSpan,
+        WebLimitCase{"SpanBelowItsFloor", kJson, jobWith({{"DBSE", "0.5"}}).dump(), "DBSE", kTypedSpan,
                      "Please enter " + kSpan + "."},
-        WebLimitCase{"SpanTinyAsANumber", kJson, jobWith({{"DBSE", 1e-300}}).dump(), "DBSE", kSpan, ""},
+        WebLimitCase{"SpanTinyAsANumber", kJson, jobWith({{"DBSE", 1e-300}}).dump(), "DBSE", kTypedSpan, ""},
         WebLimitCase{"SpanAtItsFloor", kJson, jobWith({{"DBSE", "1"}}).dump()},
         WebLimitCase{"SpanInMmBelowItsFloor", kJson, jobWith({{"DBSEUnits", "mm"}, {"DBSE", "25.3"}}).dump(), "DBSE",
                      "", "Please enter 0, or a number from 25.4 to 254000 mm."},
