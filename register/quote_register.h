@@ -71,6 +71,7 @@ enum class RegisterStatus {
   NotAFile,      // a link or a folder stands at the register's name
   TooLarge,      // a record over the size limit, a search text over its limit
   Failed,        // anything else SQLite reports
+  Away,          // a register on a server that cannot be reached now (not answering, down, cut off)
 };
 
 struct RegisterResult {
