@@ -1,0 +1,49 @@
+#pragma once
+// The search of the team register, made to find exactly what the register
+// on a file finds: every word of the typed text (split at spaces and tabs)
+// anywhere in a record's search text, letter case folded.
+//
+// The folding is done here, in the program, and the server keeps the folded
+// text: the server's own lower() depends on the database's collation and its
+// C library or ICU (a database in the "C" locale folds ASCII alone, ICU folds
+// "İ" into two characters), while the register on a file folds through
+// SQLite's Unicode tables, one character for one. This file folds through
+// the very same tables, so a text folds alike in both registers. The server
+// then only compares folded texts: a word of three characters or more
+// through a trigram index (pg_trgm), one or two characters through an index
+// of every character and every pair of characters of each record.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "register/quote_register.h"
+
+namespace korvash::pg {
+
+// The text with every character's letter case folded as the register on a
+// file folds it; one character for one. Throws std::runtime_error only when
+// SQLite's tokenizer cannot be had (out of memory).
+std::string SearchFold(std::string_view utf8);
+
+// The one text a record is found by: every searchable column as the user
+// would type it, numbers with a period (the register on a file's own).
+std::string SearchBody(const QuoteFacts& facts);
+
+// The words of a search text.
+std::vector<std::string> SearchWords(std::string_view text);
+
+// A LIKE pattern (escape character \) finding the folded word anywhere.
+std::string ContainsPattern(std::string_view foldedWord);
+
+// The SQL condition and its values for a search over a table with the
+// columns search_folded (the folded search text) and grams (its characters
+// and pairs): one condition per word, all of them to hold. The values are
+// numbered from first ($first, $first + 1, ...).
+struct SearchCondition {
+  std::string sql;                  // "TRUE" for no words
+  std::vector<std::string> values;  // texts, bound in order
+};
+SearchCondition SearchConditionOf(std::string_view text, int first);
+
+}  // namespace korvash::pg
