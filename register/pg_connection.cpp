@@ -117,14 +117,17 @@ std::vector<const char*> Params::pointers() const {
 Connection::Connection(const std::string& connection, std::chrono::seconds timeout) {
   // The given text is expanded in place of dbname: it wins over what comes
   // before it (how soon a silent network counts as cut: about half a minute
-  // rather than the system's quarter of an hour), and what comes after wins
-  // over it (the time allowed to connect, and UTF-8 whatever the database's
-  // or the environment's encoding).
+  // rather than the system's quarter of an hour; how long a statement may
+  // wait for another's lock or run on a struggling server before it ends
+  // with a message rather than holding the program), and what comes after
+  // wins over it (the time allowed to connect, and UTF-8 whatever the
+  // database's or the environment's encoding).
   const std::string seconds = std::to_string(timeout.count());
   const char* const keys[] = {"keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                              "dbname", "connect_timeout", "client_encoding", "fallback_application_name", nullptr};
-  const char* const values[] = {"10", "5", "3", "30000", connection.c_str(), seconds.c_str(), "UTF8", "korvash",
-                                nullptr};
+                              "options", "dbname", "connect_timeout", "client_encoding",
+                              "fallback_application_name", nullptr};
+  const char* const values[] = {"10", "5", "3", "30000", "-c statement_timeout=30s -c lock_timeout=10s",
+                                connection.c_str(), seconds.c_str(), "UTF8", "korvash", nullptr};
   const auto start = std::chrono::steady_clock::now();
   PGconn* conn = PQconnectdbParams(keys, values, 1);
   if (!conn) throw PgError(PgError::Kind::Away, "libpq could not make a connection (out of memory)");

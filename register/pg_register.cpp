@@ -21,6 +21,8 @@ using pg::Params;
 using pg::PgError;
 
 const std::string kSummaryColumns = std::string("id, time_utc, version, ") + pg::kFactColumns;
+// Quotes whose characters and pairs hold every short word searched.
+constexpr const char* kQuoteGrams = "id IN (SELECT korvash.page_by_grams(%s, NULL, 0))";
 
 QuoteSummary summaryOf(const pg::Result& r, int row) {
   QuoteSummary q;
@@ -53,29 +55,31 @@ RegisterResult checkQuote(const PgRegister& reg, const NewQuote& quote) {
   return {};
 }
 
-// Adds one quote unless its uid is there; the id either way. Inside the
-// caller's transaction.
+// Adds one quote unless its uid is there; the id either way. One statement,
+// so one trip to the server (and a transaction of its own, unless the
+// caller's).
 int64_t addQuote(pg::Connection& db, const NewQuote& quote, const std::string& uid, const std::string& computer,
                  bool& alreadyThere) {
   Params p;
   p.uuid(uid).text(quote.timeUtc).text(computer).text(quote.version);
   pg::AddFacts(p, quote.facts);
   p.text(pg::SearchFold(pg::SearchBody(quote.facts)));
+  const int body = p.count() + 1;
+  p.text(quote.sessionText).bytes(quote.fdf).text(quote.analysisJson);
   const pg::Result added = db.exec(
-      std::string("INSERT INTO korvash.quotes (uid, time_utc, computer, version, ") + pg::kFactColumns +
-          ", search_folded) VALUES (" + pg::Placeholders(1, 5 + pg::kFactCount) +
-          ") ON CONFLICT (uid) DO NOTHING RETURNING id",
+      std::string("WITH added AS (INSERT INTO korvash.quotes (uid, time_utc, computer, version, ") +
+          pg::kFactColumns + ", search_folded) VALUES (" + pg::Placeholders(1, body - 1) +
+          ") ON CONFLICT (uid) DO NOTHING RETURNING id), "
+          "body AS (INSERT INTO korvash.quote_bodies (id, session, fdf, analysis) SELECT id, " +
+          pg::Placeholders(body, 3) + " FROM added) SELECT id FROM added",
       p);
   alreadyThere = added.rows() == 0;
-  if (alreadyThere) {
-    const pg::Result there = db.exec("SELECT id FROM korvash.quotes WHERE uid = $1", Params().uuid(uid));
-    if (there.rows() == 0) throw PgError(PgError::Kind::Query, "a record of this id was there and is gone");
-    return there.integer(0, 0);
-  }
-  const int64_t id = added.integer(0, 0);
-  db.exec("INSERT INTO korvash.quote_bodies (id, session, fdf, analysis) VALUES ($1, $2, $3, $4)",
-          Params().integer(id).text(quote.sessionText).bytes(quote.fdf).text(quote.analysisJson));
-  return id;
+  if (!alreadyThere) return added.integer(0, 0);
+  // Kept already (by this statement's time: a copy sent at the same moment
+  // is waited for and then seen here).
+  const pg::Result there = db.exec("SELECT id FROM korvash.quotes WHERE uid = $1", Params().uuid(uid));
+  if (there.rows() == 0) throw PgError(PgError::Kind::Query, "a record of this id was there and is gone");
+  return there.integer(0, 0);
 }
 
 }  // namespace
@@ -141,9 +145,6 @@ RegisterResult PgRegister::refusal(RegisterStatus status, const std::string& wha
 void PgRegister::connect() {
   db_.close();
   db_ = pg::Connection(connection_, kPgConnectTimeout);
-  // A statement that waits on another's lock, or runs on and on on a
-  // struggling server, ends with a message instead of holding the program.
-  db_.exec("SET statement_timeout = '30s'; SET lock_timeout = '10s'");
   user_ = PQuser(db_.get());
   version_ = pg::SchemaVersion(db_);
   readOnly_ = version_ != known_;
@@ -207,11 +208,7 @@ RegisterResult PgRegister::record(const NewQuote& quote, int64_t& id) {
 
 RegisterResult PgRegister::recordOnce(const NewQuote& quote, const std::string& uid, int64_t& id, bool& alreadyThere) {
   if (RegisterResult r = checkQuote(*this, quote); !r.ok()) return r;
-  return run(Call::RepeatableWrite, [&](pg::Connection& db) {
-    pg::Transaction transaction(db);
-    id = addQuote(db, quote, uid, computer_, alreadyThere);
-    transaction.commit();
-  });
+  return run(Call::RepeatableWrite, [&](pg::Connection& db) { id = addQuote(db, quote, uid, computer_, alreadyThere); });
 }
 
 RegisterResult PgRegister::sendWaiting(const std::vector<WaitingQuote>& quotes, std::vector<int64_t>& ids, int& added) {
@@ -250,9 +247,13 @@ Params searchParams(const pg::SearchCondition& condition) {
 RegisterResult PgRegister::count(std::string_view search, int64_t& total) {
   if (RegisterResult r = checkSearch(*this, search); !r.ok()) return r;
   return run(Call::Read, [&](pg::Connection& db) {
-    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1);
-    total = db.exec("SELECT count(*) FROM korvash.quotes WHERE " + condition.sql, searchParams(condition))
-                .integer(0, 0);
+    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1, kQuoteGrams);
+    // Short words alone are counted in the index of characters and pairs
+    // (one narrow row there for each quote), without reading a quote.
+    const std::string sql = condition.grams.empty()
+                                ? "SELECT count(*) FROM korvash.quotes WHERE " + condition.sql
+                                : "SELECT korvash.count_by_grams(" + condition.grams + ")";
+    total = db.exec(sql, searchParams(condition)).integer(0, 0);
   });
 }
 
@@ -262,14 +263,19 @@ RegisterResult PgRegister::list(std::string_view search, int64_t offset, int64_t
   if (RegisterResult r = checkSearch(*this, search); !r.ok()) return r;
   return run(Call::Read, [&](pg::Connection& db) {
     rows.clear();
-    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1);
+    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1, kQuoteGrams);
     Params p = searchParams(condition);
     const int next = p.count() + 1;
     p.integer(limit < 0 ? INT64_MAX : limit).integer(std::max<int64_t>(offset, 0));
-    const pg::Result r = db.exec("SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE " + condition.sql +
-                                     " ORDER BY id DESC LIMIT $" + std::to_string(next) + " OFFSET $" +
-                                     std::to_string(next + 1),
-                                 p);
+    const std::string limits = "$" + std::to_string(next) + ", $" + std::to_string(next + 1);
+    // Short words alone: the page is cut from the index's ids, then read.
+    const std::string sql =
+        condition.grams.empty()
+            ? "SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE " + condition.sql +
+                  " ORDER BY id DESC LIMIT $" + std::to_string(next) + " OFFSET $" + std::to_string(next + 1)
+            : "SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE id IN (SELECT korvash.page_by_grams(" +
+                  condition.grams + ", " + limits + ")) ORDER BY id DESC";
+    const pg::Result r = db.exec(sql, p);
     for (int i = 0; i < r.rows(); ++i) rows.push_back(summaryOf(r, i));
   });
 }

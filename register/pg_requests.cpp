@@ -136,7 +136,6 @@ RegisterResult PgRequestSink::add(const QuoteRequest& request, std::string& refe
       if (fresh) {
         db_.close();
         db_ = pg::Connection(connection_, kPgConnectTimeout);
-        db_.exec("SET statement_timeout = '30s'; SET lock_timeout = '10s'");
         const int version = pg::SchemaVersion(db_);
         if (version != known_) {
           db_.close();
@@ -198,7 +197,7 @@ RegisterResult checkSearch(const PgRegister& reg, std::string_view search) {
 RegisterResult CountRequests(PgRegister& reg, std::string_view search, int64_t& total) {
   if (RegisterResult r = checkSearch(reg, search); !r.ok()) return r;
   return reg.run(PgRegister::Call::Read, [&](pg::Connection& db) {
-    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1);
+    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1, "grams @> %s");
     total = db.exec("SELECT count(*) FROM korvash.requests WHERE " + condition.sql, searchParams(condition))
                 .integer(0, 0);
   });
@@ -210,7 +209,7 @@ RegisterResult ListRequests(PgRegister& reg, std::string_view search, int64_t of
   if (RegisterResult r = checkSearch(reg, search); !r.ok()) return r;
   return reg.run(PgRegister::Call::Read, [&](pg::Connection& db) {
     rows.clear();
-    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1);
+    const pg::SearchCondition condition = pg::SearchConditionOf(search, 1, "grams @> %s");
     Params p = searchParams(condition);
     const int next = p.count() + 1;
     p.integer(limit < 0 ? INT64_MAX : limit).integer(std::max<int64_t>(offset, 0));

@@ -26,10 +26,8 @@ SELECT pg_catalog.set_config('search_path', 'korvash, ' || pg_catalog.quote_iden
  WHERE e.extname = 'pg_trgm';
 
 -- Every character and every pair of adjacent characters of a folded search
--- text, each once: a word of one or two characters is one look-up in an
--- index of these. Kept in a column of its own, made by the server as a row
--- is written: a search that also has a longer word checks its rows again,
--- and must not work this out again for each of them.
+-- text, each once: a search of words of one or two characters alone is
+-- looked up in an index of these, exactly (korvash.quote_grams).
 CREATE FUNCTION korvash.grams(folded text) RETURNS text[]
   LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE SET search_path = pg_catalog
 AS $$
@@ -70,8 +68,7 @@ CREATE TABLE korvash.quotes (
   critical_speed double precision NOT NULL,
   quantity integer NOT NULL,
   lockout_note text NOT NULL,
-  search_folded text NOT NULL,                    -- the search text, letter case folded by the program
-  grams text[] NOT NULL GENERATED ALWAYS AS (korvash.grams(search_folded)) STORED
+  search_folded text NOT NULL                     -- the search text, letter case folded by the program
 );
 -- What a quote was made from, apart: a list reads the narrow rows only.
 CREATE TABLE korvash.quote_bodies (
@@ -81,10 +78,48 @@ CREATE TABLE korvash.quote_bodies (
   analysis text NOT NULL,
   CHECK (octet_length(session) + octet_length(fdf) + octet_length(analysis) <= 1048576)
 );
--- Written straight into the indexes (no pending list to fold in later): a
--- search reads no list of the latest records one by one.
-CREATE INDEX quotes_trigrams ON korvash.quotes USING gin (search_folded gin_trgm_ops) WITH (fastupdate = off);
-CREATE INDEX quotes_grams ON korvash.quotes USING gin (grams) WITH (fastupdate = off);
+-- The folded search texts once more, in narrow rows of their own: counting
+-- the records that hold a single letter reads each of them, and reads
+-- nothing else here.
+CREATE TABLE korvash.quote_grams (
+  id bigint PRIMARY KEY REFERENCES korvash.quotes (id) ON DELETE CASCADE,
+  folded text NOT NULL
+);
+-- New entries wait in a short list that every search also reads, and are
+-- folded into the index together: adding a quote costs a tenth of writing
+-- its few hundred entries into the index one by one, and the list stays
+-- short enough to read in a moment.
+CREATE INDEX quotes_trigrams ON korvash.quotes USING gin (search_folded gin_trgm_ops)
+  WITH (gin_pending_list_limit = 256);
+CREATE INDEX quote_grams_grams ON korvash.quote_grams USING gin (korvash.grams(folded))
+  WITH (gin_pending_list_limit = 256);
+-- Run as the schema's owner: no one adds or changes these rows but the server.
+CREATE FUNCTION korvash.add_quote_grams() RETURNS trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
+AS $$
+BEGIN
+  INSERT INTO korvash.quote_grams (id, folded) VALUES (NEW.id, NEW.search_folded);
+  RETURN NULL;
+END
+$$;
+REVOKE EXECUTE ON FUNCTION korvash.add_quote_grams() FROM PUBLIC;
+CREATE TRIGGER quotes_grams AFTER INSERT ON korvash.quotes
+  FOR EACH ROW EXECUTE FUNCTION korvash.add_quote_grams();
+-- How many quotes hold every one of the short texts wanted, and the ids of
+-- a page of them, newest first: through the index alone, which answers
+-- exactly. Left to choose, the planner would rather work the characters and
+-- pairs out again row by row (a plpgsql call each) along the newest first.
+CREATE FUNCTION korvash.count_by_grams(wanted text[]) RETURNS bigint
+  LANGUAGE sql STABLE PARALLEL SAFE SET enable_seqscan = off SET enable_indexscan = off
+BEGIN ATOMIC
+  SELECT count(*) FROM korvash.quote_grams WHERE korvash.grams(folded) @> wanted;
+END;
+CREATE FUNCTION korvash.page_by_grams(wanted text[], page_size bigint, skipped bigint) RETURNS SETOF bigint
+  LANGUAGE sql STABLE PARALLEL SAFE SET enable_seqscan = off SET enable_indexscan = off
+BEGIN ATOMIC
+  SELECT id FROM korvash.quote_grams WHERE korvash.grams(folded) @> wanted
+   ORDER BY id DESC LIMIT page_size OFFSET skipped;
+END;
 
 -- Settings are each user's own: one desk switching recording off, or
 -- keeping its window's size, changes nothing for the others.
@@ -142,8 +177,9 @@ CREATE TABLE korvash.requests (
   CHECK (octet_length(session) + octet_length(fdf) + octet_length(analysis) <= 1048576),
   CHECK ((answered_by IS NULL) = (answered_at IS NULL))
 );
-CREATE INDEX requests_trigrams ON korvash.requests USING gin (search_folded gin_trgm_ops) WITH (fastupdate = off);
-CREATE INDEX requests_grams ON korvash.requests USING gin (grams) WITH (fastupdate = off);
+CREATE INDEX requests_trigrams ON korvash.requests USING gin (search_folded gin_trgm_ops)
+  WITH (gin_pending_list_limit = 256);
+CREATE INDEX requests_grams ON korvash.requests USING gin (grams) WITH (gin_pending_list_limit = 256);
 
 -- Who answered and when: the server's word, whatever the update says.
 CREATE FUNCTION korvash.answering() RETURNS trigger LANGUAGE plpgsql AS $$
@@ -161,6 +197,7 @@ CREATE TRIGGER requests_answering BEFORE UPDATE OF answered_at ON korvash.reques
   FOR EACH ROW EXECUTE FUNCTION korvash.answering();
 
 GRANT SELECT, DELETE ON korvash.quotes, korvash.quote_bodies TO korvash_sales;
+GRANT SELECT ON korvash.quote_grams TO korvash_sales;
 GRANT INSERT (uid, time_utc, computer, version, customer, location, phone, po, model, series, tube, span, span_units,
               motor_power, power_units, motor_speed, low_speed, speed_type, service_factor, critical_speed, quantity,
               lockout_note, search_folded)
@@ -223,6 +260,9 @@ RegisterResult MigratePgRegister(const std::string& connection, PgMigration& don
                   ": a register needs a database in UTF8 (CREATE DATABASE ... ENCODING 'UTF8'), so that every "
                   "customer's name can be kept and found. Nothing has been changed."};
     }
+    // A step may build an index over every record, and another owner's
+    // steps are waited for: no time limit here.
+    db.exec("SET statement_timeout = 0; SET lock_timeout = 0");
     // Released when the connection closes, also after a failure.
     db.exec(kMigrationLock);
     done.from = done.to = pg::SchemaVersion(db);  // another owner may have gone first

@@ -121,23 +121,30 @@ std::string ContainsPattern(std::string_view foldedWord) {
   return pattern + "%";
 }
 
-SearchCondition SearchConditionOf(std::string_view text, int first) {
+SearchCondition SearchConditionOf(std::string_view text, int first, std::string_view gramsLookup) {
   SearchCondition out;
-  for (const std::string& word : SearchWords(text)) {
-    const std::string folded = SearchFold(word);
-    if (!out.sql.empty()) out.sql += " AND ";
-    const std::string parameter = "$" + std::to_string(first + static_cast<int>(out.values.size()));
-    if (TextLength(word) >= 3) {
-      // The trigram index gives the candidates, LIKE on the folded text
-      // decides: the word's characters exactly, in a row.
-      out.sql += "search_folded LIKE " + parameter;
-      out.values.push_back(ContainsPattern(folded));
-    } else {
-      out.sql += "grams @> ARRAY[" + parameter + "]";
-      out.values.push_back(folded);
+  const std::vector<std::string> words = SearchWords(text);
+  const bool allShort = std::all_of(words.begin(), words.end(), [](const std::string& w) { return TextLength(w) < 3; });
+  const auto parameter = [&] { return "$" + std::to_string(first + static_cast<int>(out.values.size())); };
+  if (words.empty()) {
+    out.sql = "TRUE";
+  } else if (allShort) {
+    std::string array = "ARRAY[";
+    for (const auto& word : words) {
+      array += (out.values.empty() ? "" : ", ") + parameter();
+      out.values.push_back(SearchFold(word));
+    }
+    array += "]";
+    out.grams = array;
+    const size_t at = gramsLookup.find("%s");
+    out.sql = std::string(gramsLookup.substr(0, at)) + array + std::string(gramsLookup.substr(at + 2));
+  } else {
+    // The word's characters exactly, in a row: LIKE decides.
+    for (const auto& word : words) {
+      out.sql += (out.values.empty() ? "search_folded LIKE " : " AND search_folded LIKE ") + parameter();
+      out.values.push_back(ContainsPattern(SearchFold(word)));
     }
   }
-  if (out.sql.empty()) out.sql = "TRUE";
   return out;
 }
 

@@ -37,13 +37,20 @@ std::vector<std::string> SearchWords(std::string_view text);
 std::string ContainsPattern(std::string_view foldedWord);
 
 // The SQL condition and its values for a search over a table with the
-// columns search_folded (the folded search text) and grams (its characters
-// and pairs): one condition per word, all of them to hold. The values are
-// numbered from first ($first, $first + 1, ...).
+// column search_folded (the folded search text): one condition per word,
+// all of them to hold, the values numbered from first ($first, ...).
+//
+// Words of one or two characters alone are looked up as a whole in an
+// index of characters and pairs: gramsLookup is the condition that does it,
+// with %s where the array of their folded texts goes ("grams @> %s"). With a
+// longer word among them, every word is a LIKE on the folded text: the
+// trigram index gives the candidates of the longer words, and checking a
+// short word on them costs next to nothing.
 struct SearchCondition {
   std::string sql;                  // "TRUE" for no words
   std::vector<std::string> values;  // texts, bound in order
+  std::string grams;                // the array of short words alone ("ARRAY[$1, $2]"), or empty
 };
-SearchCondition SearchConditionOf(std::string_view text, int first);
+SearchCondition SearchConditionOf(std::string_view text, int first, std::string_view gramsLookup);
 
 }  // namespace korvash::pg
