@@ -582,8 +582,11 @@ TEST_F(PgRegisterTest, MigrateRefusesADatabaseNotInUtf8) {
             "0");
 }
 
-// Eight writer processes, a hundred quotes each, each connecting afresh as a
-// quote run does, while this process keeps reading.
+// Eight writer processes, a hundred quotes each, while this process keeps
+// reading. Each connects afresh for every tenth quote, as quote runs do, and
+// records the others on the register it holds open, as the desktop program
+// does (a connection costs the server a process of its own: a hundred times
+// what a record costs).
 TEST_F(PgRegisterTest, EightWritersLoseNoRecord) {
   constexpr int kWriters = 8, kQuotes = 100;
   const std::string connection = as("anna");
@@ -593,8 +596,9 @@ TEST_F(PgRegisterTest, EightWritersLoseNoRecord) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       int failures = 0;
+      PgOpening opening;
       for (int q = 0; q < kQuotes; ++q) {
-        PgOpening opening = OpenPgRegister(connection);
+        if (q % 10 == 0) opening = OpenPgRegister(connection);
         int64_t id = 0;
         if (!opening.reg ||
             !opening.reg->record(sampleQuote("writer" + std::to_string(w) + "quote" + std::to_string(q)), id).ok()) {
