@@ -21,6 +21,11 @@ using pg::Params;
 using pg::PgError;
 
 const std::string kSummaryColumns = std::string("id, time_utc, version, ") + pg::kFactColumns;
+// How far a page of a search of short words is looked for among the newest
+// records before the index is asked: pages ending past kWalkedPage matches,
+// and walks longer than kWalkedRecords records, go to the index at once.
+constexpr int64_t kWalkedPage = 1000;
+constexpr int64_t kWalkedRecords = 20000;
 // Quotes whose characters and pairs hold every short word searched.
 constexpr const char* kQuoteGrams = "id IN (SELECT korvash.page_by_grams(%s, NULL, 0))";
 
@@ -267,14 +272,32 @@ RegisterResult PgRegister::list(std::string_view search, int64_t offset, int64_t
     Params p = searchParams(condition);
     const int next = p.count() + 1;
     p.integer(limit < 0 ? INT64_MAX : limit).integer(std::max<int64_t>(offset, 0));
-    const std::string limits = "$" + std::to_string(next) + ", $" + std::to_string(next + 1);
-    // Short words alone: the page is cut from the index's ids, then read.
-    const std::string sql =
-        condition.grams.empty()
-            ? "SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE " + condition.sql +
-                  " ORDER BY id DESC LIMIT $" + std::to_string(next) + " OFFSET $" + std::to_string(next + 1)
-            : "SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE id IN (SELECT korvash.page_by_grams(" +
-                  condition.grams + ", " + limits + ")) ORDER BY id DESC";
+    const std::string limitParameter = "$" + std::to_string(next), offsetParameter = "$" + std::to_string(next + 1);
+    std::string sql;
+    if (condition.grams.empty()) {
+      sql = "SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE " + condition.sql + " ORDER BY id DESC LIMIT " +
+            limitParameter + " OFFSET " + offsetParameter;
+    } else if (limit < 0 || offset + limit > kWalkedPage) {
+      // Short words alone: the page is cut from the index's ids, then read.
+      sql = "SELECT " + kSummaryColumns + " FROM korvash.quotes WHERE id IN (SELECT korvash.page_by_grams(" +
+            condition.grams + ", " + limitParameter + ", " + offsetParameter + ")) ORDER BY id DESC";
+    } else {
+      // A text that most records hold ("o") fills a page from the newest
+      // records at once, where the index would give every one of them to be
+      // sorted. The newest are walked first, twenty records for each of the
+      // page's; when they hold the page, it is the page (every match beyond
+      // them is older), and the index is asked only when they do not.
+      const pg::SearchCondition likes = pg::LikeConditionOf(search, next + 3);
+      p.integer(std::min<int64_t>(kWalkedRecords, 20 * (offset + limit)));
+      for (const auto& value : likes.values) p.text(value);
+      sql = "WITH walk AS MATERIALIZED (SELECT id FROM (SELECT id, search_folded FROM korvash.quotes ORDER BY id DESC "
+            "LIMIT $" + std::to_string(next + 2) + ") AS newest WHERE " + likes.sql + " ORDER BY id DESC LIMIT " +
+            limitParameter + " OFFSET " + offsetParameter + "), page AS (SELECT id FROM walk WHERE (SELECT count(*) "
+            "FROM walk) >= " + limitParameter + " UNION ALL SELECT korvash.page_by_grams(" + condition.grams + ", " +
+            limitParameter + ", " + offsetParameter + ") AS id WHERE (SELECT count(*) FROM walk) < " +
+            limitParameter + ") SELECT " + kSummaryColumns +
+            " FROM korvash.quotes WHERE id IN (SELECT id FROM page) ORDER BY id DESC";
+    }
     const pg::Result r = db.exec(sql, p);
     for (int i = 0; i < r.rows(); ++i) rows.push_back(summaryOf(r, i));
   });

@@ -139,12 +139,20 @@ SearchCondition SearchConditionOf(std::string_view text, int first, std::string_
     const size_t at = gramsLookup.find("%s");
     out.sql = std::string(gramsLookup.substr(0, at)) + array + std::string(gramsLookup.substr(at + 2));
   } else {
-    // The word's characters exactly, in a row: LIKE decides.
-    for (const auto& word : words) {
-      out.sql += (out.values.empty() ? "search_folded LIKE " : " AND search_folded LIKE ") + parameter();
-      out.values.push_back(ContainsPattern(SearchFold(word)));
-    }
+    out = LikeConditionOf(text, first);
   }
+  return out;
+}
+
+SearchCondition LikeConditionOf(std::string_view text, int first) {
+  SearchCondition out;
+  // The word's characters exactly, in a row: LIKE decides.
+  for (const auto& word : SearchWords(text)) {
+    out.sql += (out.values.empty() ? "search_folded LIKE $" : " AND search_folded LIKE $") +
+               std::to_string(first + static_cast<int>(out.values.size()));
+    out.values.push_back(ContainsPattern(SearchFold(word)));
+  }
+  if (out.sql.empty()) out.sql = "TRUE";
   return out;
 }
 

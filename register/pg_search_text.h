@@ -52,5 +52,7 @@ struct SearchCondition {
   std::string grams;                // the array of short words alone ("ARRAY[$1, $2]"), or empty
 };
 SearchCondition SearchConditionOf(std::string_view text, int first, std::string_view gramsLookup);
+// The same search as LIKEs on search_folded alone, whatever the words.
+SearchCondition LikeConditionOf(std::string_view text, int first);
 
 }  // namespace korvash::pg

@@ -53,6 +53,14 @@ bool PgTestServer::Available(std::string& reason) {
 }
 
 void PgTestServer::run(const std::vector<std::string>& arguments, const std::string& log) const {
+  if (spawn(arguments, log) != 0) {
+    std::string command;
+    for (const auto& a : arguments) command += (command.empty() ? "" : " ") + a;
+    throw std::runtime_error(command + " failed:\n" + readAll(log) + "\n" + readAll(fs::path(folder_) / "server.log"));
+  }
+}
+
+int PgTestServer::spawn(const std::vector<std::string>& arguments, const std::string& log) const {
   std::vector<std::string> argv;
   if (asRoot()) argv = {"runuser", "-u", "postgres", "--"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -71,11 +79,7 @@ void PgTestServer::run(const std::vector<std::string>& arguments, const std::str
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string command;
-    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-    throw std::runtime_error(command + " failed:\n" + readAll(log) + "\n" + readAll(fs::path(folder_) / "server.log"));
-  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 PgTestServer::PgTestServer(const Options& options) {
@@ -158,6 +162,13 @@ PgTestServer::~PgTestServer() {
 
 void PgTestServer::start() {
   if (running_) return;
+  // A kept folder's server may still run after a program that was stopped
+  // before it could stop the server: it is taken as it is.
+  if (kept_ && spawn({std::string(kBinaries) + "/pg_ctl", "-D", folder_ + "/data", "status"},
+                     folder_ + "/pg_ctl.log") == 0) {
+    running_ = true;
+    return;
+  }
   run({std::string(kBinaries) + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/server.log", "-w", "-t", "60",
        "start"},
       folder_ + "/pg_ctl.log");

@@ -52,6 +52,9 @@ class PgTestServer {
 
  private:
   void setUp(bool durable, bool fresh);
+  // Runs a server program (as the server's user), its output into log:
+  // its exit status, or run's exception when it is not 0.
+  int spawn(const std::vector<std::string>& arguments, const std::string& log) const;
   void run(const std::vector<std::string>& arguments, const std::string& log) const;
   std::string folder_;
   bool kept_ = false;
