@@ -63,27 +63,28 @@ RegisterResult bad(RegisterStatus status, const std::string& what) { return {sta
 RegisterResult CheckRequest(const QuoteRequest& r) {
   const struct {
     const std::string& text;
-    const char* name;
+    const char* name;  // with its article
     long limit;
     bool required;
     bool oneLine;
   } fields[] = {
-      {r.contactName, "contact name", kContactNameLimit, true, true},
-      {r.email, "e-mail address", kEmailLimit, true, true},
-      {r.phone, "phone number", kContactPhoneLimit, false, true},
-      {r.message, "message", kMessageLimit, false, false},
-      {r.clientAddress, "client address", kClientAddressLimit, false, true},
+      {r.contactName, "a contact name", kContactNameLimit, true, true},
+      {r.email, "an e-mail address", kEmailLimit, true, true},
+      {r.phone, "a phone number", kContactPhoneLimit, false, true},
+      {r.message, "a message", kMessageLimit, false, false},
+      {r.clientAddress, "a client address", kClientAddressLimit, false, true},
   };
   for (const auto& f : fields) {
-    if (!IsValidUtf8(f.text)) return bad(RegisterStatus::Failed, std::string("has a ") + f.name + " that is not text.");
+    const std::string name = f.name;
+    if (!IsValidUtf8(f.text)) return bad(RegisterStatus::Failed, "has " + name + " that is not text.");
     if (TextLength(f.text) > f.limit) {
-      return bad(RegisterStatus::TooLarge, std::string("has a ") + f.name + " longer than " + std::to_string(f.limit) +
-                                               " characters.");
+      return bad(RegisterStatus::TooLarge,
+                 "has " + name + " longer than " + std::to_string(f.limit) + " characters.");
     }
-    if (f.required && trimmed(f.text).empty()) return bad(RegisterStatus::Failed, std::string("has no ") + f.name + ".");
-    if (f.oneLine && hasControl(f.text)) {
-      return bad(RegisterStatus::Failed, std::string("has a ") + f.name + " of more than one line.");
+    if (f.required && trimmed(f.text).empty()) {
+      return bad(RegisterStatus::Failed, "has no " + name.substr(name.find(' ') + 1) + ".");
     }
+    if (f.oneLine && hasControl(f.text)) return bad(RegisterStatus::Failed, "has " + name + " of more than one line.");
   }
   if (r.message.find('\0') != std::string::npos) return bad(RegisterStatus::Failed, "has a message that is not text.");
   const size_t at = r.email.find('@');
