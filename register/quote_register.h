@@ -72,6 +72,7 @@ enum class RegisterStatus {
   NotARegister,  // the file is not a quote register of this program (left as it is)
   TooLarge,      // a record over the size limit, a search text over its limit
   Failed,        // anything else SQLite reports
+  Away,          // a register on a server that cannot be reached now (not answering, down, cut off)
 };
 
 struct RegisterResult {
