@@ -170,7 +170,8 @@ void BM_AnalysisPageContents(benchmark::State& bench) {
       return;
     }
   }
-  const SheetHeader header{job.session.CustName, job.session.Location, job.session.CustPO, "KX-220", "12/13/2026"};
+  const SheetHeader header{job.session.CustName, job.session.Location, job.session.CustPO, "KX-220", "12/13/2026",
+                           job.session.PhoneNo, {}};
   for (auto _ : bench) {
     benchmark::DoNotOptimize(AnalysisPageContents(analysed.analysis, kPeriodLocale, &*font, header, sheet::kPageCount));
   }

@@ -155,7 +155,9 @@ TEST_F(BuiltFormTest, EveryFieldNamesTheEmbeddedSimpleFieldFont) {
         << field.getFullyQualifiedName();
     for (auto& widget : form.getAnnotationsForField(field)) {
       auto own = widget.getObjectHandle().getKey("/DA");
-      if (own.isString()) EXPECT_EQ(own.getUTF8Value().rfind(sheet::kFieldFontResource, 0), 0u);
+      if (own.isString()) {
+        EXPECT_EQ(own.getUTF8Value().rfind(sheet::kFieldFontResource, 0), 0u);
+      }
     }
   }
 }

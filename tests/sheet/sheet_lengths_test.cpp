@@ -113,8 +113,11 @@ TEST_P(CustomerWords, AreOnTheSheetWholeAtSevenPointsOrMore) {
   // The first pages by the tests' own extraction: no value under 7 pt, each
   // whole or its start with an ellipsis.
   const auto runs = test::TextRuns(sheet);
-  for (const auto& run : runs)
-    if (run.page <= 2 && !run.field.empty()) EXPECT_GE(run.size, kSmallestOneLine - 1e-9) << run.field << ": " << run.text;
+  for (const auto& run : runs) {
+    if (run.page <= 2 && !run.field.empty()) {
+      EXPECT_GE(run.size, kSmallestOneLine - 1e-9) << run.field << ": " << run.text;
+    }
+  }
   struct Shown {
     const char* field;
     int page;
@@ -161,7 +164,9 @@ TEST_P(CustomerWords, AreOnTheSheetWholeAtSevenPointsOrMore) {
     for (const auto& w : words) {
       EXPECT_TRUE(w.x0 >= 12 && w.y0 >= 12 && w.x1 <= 612 - 12 && w.y1 <= 792 - 12) << w.word;
       const bool footer = w.y0 > 745;
-      if (!footer) EXPECT_LE(w.y1, 745) << w.word << " runs into the page number";
+      if (!footer) {
+        EXPECT_LE(w.y1, 745) << w.word << " runs into the page number";
+      }
     }
     for (size_t i = 0; i < words.size(); ++i) {
       for (size_t j = i + 1; j < words.size(); ++j) {
